@@ -1,0 +1,64 @@
+// The console's cursor model, turning console text into terminal bytes.
+//
+// The PC screen and a terminal differ in two ways that show: a PC line
+// feed keeps the column (a terminal's usually returns to the first), and
+// a PC cursor moves to the next row as soon as the last column is
+// written (a terminal defers that until the next character). The model
+// tracks the cursor itself and writes what makes the terminal agree.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Screen {
+public:
+    // `escapes`: whether the target understands colour and cursor
+    // sequences; without them the column is kept with blanks.
+    // `terminal`: whether rows end with CR LF (a terminal) or LF (a file).
+    Screen(int width, int height, int normattr, bool escapes, bool terminal);
+
+    void set_size(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int column() const { return column_; }  // counted from 0
+    int row() const { return row_; }        // counted from 0
+    int attribute() const { return attr_; }
+    void set_attribute(int attr) { attr_ = attr & 0xFF; }
+
+    // Appends to `out` the bytes that show `text` at the cursor in the
+    // current attribute. `literal` text (the program's own) may hold line
+    // feeds and carriage returns, which act as on the PC; anything else
+    // is data and shown visibly.
+    void put(std::string& out, std::string_view text, bool literal);
+    // Appends `count` blanks.
+    void pad(std::string& out, int count);
+
+    // Something else (standard output on the same terminal, a
+    // diagnostic) has moved the cursor to the first column of the next
+    // row.
+    void note_line_break();
+    // Ends the current row if the cursor is not at its start, so that
+    // foreign text begins on a row of its own.
+    void end_partial_row(std::string& out);
+
+    // Appends what puts the terminal back in its own colours, if needed.
+    void finish(std::string& out);
+
+private:
+    void line_feed(std::string& out);
+    void carriage_return(std::string& out);
+    void next_row(std::string& out);
+    void put_glyph(std::string& out, std::string_view bytes, int columns);
+    void apply_attribute(std::string& out);
+
+    int width_, height_;
+    int normattr_;
+    bool escapes_, terminal_;
+    int column_ = 0, row_ = 0;
+    int attr_;
+    int shown_attr_;  // what the terminal is set to now
+};
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+// The matcher works on the two halves of each name without copying:
+// a greedy scan with one back-track point per "*", which is linear for
+// the patterns the sweep uses and never worse than quadratic.
+#include "common/wildcard.h"
+
+namespace platform {
+namespace {
+
+char fold(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool match_part(std::string_view pat, std::string_view text)
+{
+    std::size_t p = 0, t = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (t < text.size()) {
+        if (p < pat.size() && pat[p] == '*') {
+            star = p++;
+            resume = t;
+        } else if (p < pat.size() && (pat[p] == '?' || fold(pat[p]) == fold(text[t]))) {
+            ++p;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*')
+        ++p;
+    return p == pat.size();
+}
+
+// Splits at the last full stop: "a.tar.bak" gives "a.tar" and "bak";
+// a name without one has an empty extension.
+void split(std::string_view s, std::string_view& base, std::string_view& ext)
+{
+    std::size_t dot = s.rfind('.');
+    if (dot == std::string_view::npos) {
+        base = s;
+        ext = {};
+    } else {
+        base = s.substr(0, dot);
+        ext = s.substr(dot + 1);
+    }
+}
+
+}  // namespace
+
+bool wildcard_match(std::string_view pattern, std::string_view name)
+{
+    if (pattern.find_first_not_of(' ') == std::string_view::npos)
+        return false;
+    if (pattern == "*" || pattern == "*.*")
+        return true;
+    std::string_view pbase, pext, nbase, next;
+    split(pattern, pbase, pext);
+    split(name, nbase, next);
+    return match_part(pbase, nbase) && match_part(pext, next);
+}
+
+bool mask_admits(int attrib, int mask)
+{
+    constexpr int selective = 0x02 | 0x04 | 0x10;  // hidden, system, directory
+    return (attrib & selective & ~mask) == 0;
+}
+
+}  // namespace platform

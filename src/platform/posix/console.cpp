@@ -1,0 +1,271 @@
+// The console display on a POSIX host: the controlling terminal when
+// there is one, standard error as plain text otherwise. Colour and cursor
+// sequences are written only to a terminal that is not "dumb", and not
+// when NO_COLOR is set. Each cprintf call is formatted in full and then
+// written at once.
+#include "platform/console.h"
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "common/screen.h"
+#include "common/visible_text.h"
+#include "posix/terminal.h"
+#include "posix/unique_fd.h"
+
+namespace platform {
+namespace posix {
+namespace {
+
+// The attribute the console starts in: light grey on black, which the
+// screen shows in the terminal's own colours.
+constexpr int start_attribute = 0x07;
+
+struct Console {
+    bool ready = false;
+    UniqueFd tty;
+    int fd = 2;
+    bool terminal = false;
+    bool escapes = false;
+    bool stdout_same = false;
+    bool stderr_same = false;
+    std::optional<Screen> screen;
+};
+
+Console console;
+
+// Read by the signal handler: where to write, and whether the terminal
+// is showing colours of ours.
+volatile sig_atomic_t signal_fd = -1;
+volatile sig_atomic_t colours_shown = 0;
+
+void on_break(int sig)
+{
+    if (colours_shown && signal_fd >= 0) {
+        static const char reset[] = "\x1b[0m";
+        (void)!::write(signal_fd, reset, sizeof reset - 1);
+    }
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+// Whether `fd` is this process's controlling terminal. (Comparing device
+// numbers does not tell: /dev/tty is a device of its own.)
+bool is_controlling_terminal(int fd)
+{
+    pid_t session = ::getsid(0);
+    return ::isatty(fd) && session != -1 && ::tcgetsid(fd) == session;
+}
+
+bool same_target(int a, int b)
+{
+    if (console.tty.valid() && b == console.tty.get())
+        return is_controlling_terminal(a);
+    struct stat sa, sb;
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0)
+        return false;
+    if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode))
+        return sa.st_rdev == sb.st_rdev;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool colour_allowed()
+{
+    const char* term = std::getenv("TERM");
+    const char* no_colour = std::getenv("NO_COLOR");
+    return term != nullptr && std::strcmp(term, "dumb") != 0 &&
+           (no_colour == nullptr || *no_colour == '\0');
+}
+
+Console& get()
+{
+    if (console.ready)
+        return console;
+    console.ready = true;
+    console.tty.reset(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (console.tty.valid() && ::isatty(console.tty.get())) {
+        console.fd = console.tty.get();
+        console.terminal = true;
+    } else {
+        console.tty.reset();
+        console.fd = 2;
+        console.terminal = ::isatty(2) != 0;
+    }
+    console.escapes = console.terminal && colour_allowed();
+    int width = 80, height = 25;
+    struct winsize ws;
+    if (console.terminal && ::ioctl(console.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
+        width = ws.ws_col;
+        height = ws.ws_row > 0 ? ws.ws_row : 25;
+    }
+    console.screen.emplace(width, height, start_attribute, console.escapes, console.terminal);
+    console.stdout_same = same_target(1, console.fd);
+    console.stderr_same = same_target(2, console.fd);
+    if (console.escapes) {
+        signal_fd = console.fd;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(sig, on_break);
+    }
+    return console;
+}
+
+void emit(Console& c, const std::string& out)
+{
+    if (out.empty())
+        return;
+    if (c.stdout_same)
+        flush_stdout();
+    write_all(c.fd, out.data(), out.size());
+    colours_shown = c.screen->attribute() != start_attribute;
+}
+
+}  // namespace
+
+void console_note_stdout_line_break()
+{
+    Console& c = get();
+    if (c.stdout_same)
+        c.screen->note_line_break();
+}
+
+void console_before_diagnostic()
+{
+    Console& c = get();
+    if (!c.stderr_same)
+        return;
+    std::string out;
+    c.screen->end_partial_row(out);
+    emit(c, out);
+}
+
+void console_after_diagnostic()
+{
+    Console& c = get();
+    if (c.stderr_same)
+        c.screen->note_line_break();
+}
+
+void console_finish()
+{
+    if (!console.ready)
+        return;
+    std::string out;
+    console.screen->finish(out);
+    emit(console, out);
+    colours_shown = 0;
+}
+
+bool stdout_shares_console()
+{
+    return get().stdout_same;
+}
+
+void write_all(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t n = sys.write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace posix
+
+using namespace posix;
+
+void gettextinfo(text_info* info)
+{
+    Screen& s = *get().screen;
+    auto byte = [](int v) { return static_cast<unsigned char>(v > 255 ? 255 : v); };
+    info->winleft = 1;
+    info->wintop = 1;
+    info->winright = byte(s.width());
+    info->winbottom = byte(s.height());
+    info->attribute = byte(s.attribute());
+    info->normattr = start_attribute;
+    info->currmode = 3;  // 80-column colour text
+    info->screenheight = byte(s.height());
+    info->screenwidth = byte(s.width());
+    info->curx = byte(s.column() + 1);
+    info->cury = byte(s.row() + 1);
+}
+
+void textcolor(int colour)
+{
+    Screen& s = *get().screen;
+    s.set_attribute((s.attribute() & 0x70) | (colour & 0x8F));
+}
+
+void textattr(int attr)
+{
+    get().screen->set_attribute(attr);
+}
+
+int cprintf(const char* fmt, ...)
+{
+    Console& c = get();
+    Screen& s = *c.screen;
+    std::string out;
+    va_list ap;
+    va_start(ap, fmt);
+    const char* run = fmt;
+    for (const char* p = fmt; *p != '\0';) {
+        if (*p != '%') {
+            ++p;
+            continue;
+        }
+        s.put(out, std::string_view(run, static_cast<std::size_t>(p - run)), true);
+        ++p;
+        bool left = false;
+        int width = 0;
+        if (*p == '-') {
+            left = true;
+            ++p;
+        }
+        while (*p >= '0' && *p <= '9')
+            width = width * 10 + (*p++ - '0');
+        std::string arg;
+        switch (*p) {
+        case 's': {
+            const char* str = va_arg(ap, const char*);
+            arg = str != nullptr ? str : "(null)";
+            break;
+        }
+        case 'd': arg = std::to_string(va_arg(ap, int)); break;
+        case 'c': arg = std::string(1, static_cast<char>(va_arg(ap, int))); break;
+        case '%': arg = "%"; break;
+        default:  // an unknown conversion is shown as written
+            arg = std::string("%") + (*p != '\0' ? std::string(1, *p) : std::string());
+            break;
+        }
+        if (*p != '\0')
+            ++p;
+        int pad = width - display_width(arg);
+        if (!left && pad > 0)
+            s.pad(out, pad);
+        s.put(out, arg, false);
+        if (left && pad > 0)
+            s.pad(out, pad);
+        run = p;
+    }
+    s.put(out, run, true);
+    va_end(ap);
+    emit(c, out);
+    return static_cast<int>(out.size());
+}
+
+}  // namespace platform

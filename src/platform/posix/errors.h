@@ -1,0 +1,15 @@
+// The reason of the last failure, shared by the POSIX services.
+#pragma once
+
+namespace platform::posix {
+
+// Records a failure described by an errno value; returns -1.
+int fail_errno(int err);
+
+// Records a failure described in a few words; returns -1.
+int fail(const char* reason);
+
+// A few words for an errno value.
+const char* describe_errno(int err);
+
+}  // namespace platform::posix

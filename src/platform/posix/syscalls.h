@@ -1,0 +1,29 @@
+// The system calls the POSIX layer makes, reached through one table so
+// that tests can make a chosen call fail (see tests/unit/fault_injection).
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace platform::posix {
+
+struct Syscalls {
+    int (*openat)(int dirfd, const char* path, int flags);
+    int (*close)(int fd);
+    int (*fstat)(int fd, struct stat* st);
+    int (*fstatat)(int dirfd, const char* path, struct stat* st, int flags);
+    int (*unlinkat)(int dirfd, const char* path, int flags);
+    DIR* (*fdopendir)(int fd);
+    struct dirent* (*readdir)(DIR* dir);
+    int (*closedir)(DIR* dir);
+    ssize_t (*write)(int fd, const void* buf, size_t count);
+};
+
+// The table in use; starts out as the real calls.
+extern Syscalls sys;
+
+// The real calls, for a test to restore.
+extern const Syscalls real_syscalls;
+
+}  // namespace platform::posix

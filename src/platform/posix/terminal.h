@@ -1,0 +1,27 @@
+// How the console, standard output and diagnostics share one screen.
+#pragma once
+
+#include <cstddef>
+
+namespace platform::posix {
+
+// Standard output has written a line break.
+void console_note_stdout_line_break();
+
+// Standard error is about to get a diagnostic line, and has got it.
+void console_before_diagnostic();
+void console_after_diagnostic();
+
+// Puts the terminal back in its own colours.
+void console_finish();
+
+// Whether standard output goes where the console does.
+bool stdout_shares_console();
+
+// Writes out what standard output holds in its buffer.
+void flush_stdout();
+
+// Writes all of `data` to `fd`, retrying short writes.
+void write_all(int fd, const char* data, std::size_t size);
+
+}  // namespace platform::posix
