@@ -153,11 +153,10 @@ using namespace posix;
 int findfirst(const char* pattern, ffblk* blk, int attrib)
 {
     std::vector<Entry> entries;
-    if (!list_current(pattern, attrib, entries) || entries.empty()) {
-        if (entries.empty())
-            fail_errno(ENOENT);
+    if (!list_current(pattern, attrib, entries))
         return -1;
-    }
+    if (entries.empty())
+        return fail_errno(ENOENT);
     std::uint32_t index;
     if (free_slots.empty()) {
         index = static_cast<std::uint32_t>(slots.size());

@@ -1,0 +1,201 @@
+#include "platform/drive.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/diag.h"
+#include "platform/search.h"
+#include "posix/drives.h"
+#include "temp_tree.h"
+
+namespace platform {
+namespace {
+
+using testing_support::DriveScope;
+using testing_support::TempTree;
+
+std::string cwd_text()
+{
+    char buf[dir_text_size];
+    return platform::getcwd(buf, sizeof buf) ? buf : "(none)";
+}
+
+// The names the current directory lists, as a search for "*.*" sees them.
+std::string listing()
+{
+    std::string names;
+    ffblk blk;
+    for (int done = findfirst("*.*", &blk, 0x16); done == 0; done = findnext(&blk))
+        names += std::string(blk.ff_name) + " ";
+    return names;
+}
+
+class DriveTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        tree.dir("WORK/A/B");
+        tree.dir("OTHER");
+        tree.file("WORK/file.txt");
+        tree.file("WORK/A/B/in-b.txt");
+        tree.symlink(tree.at("OTHER"), "WORK/link");
+    }
+    TempTree tree;
+};
+
+TEST_F(DriveTest, StartsAtTheRootWhenTheWorkingDirectoryIsOutside)
+{
+    DriveScope drive(tree.path());
+    EXPECT_EQ(getdisk(), 2);
+    EXPECT_EQ(cwd_text(), "C:\\");
+}
+
+TEST_F(DriveTest, StartsInTheWorkingDirectoryWhenTheDriveHoldsIt)
+{
+    DriveScope drive(tree.path(), tree.at("WORK/A/B"));
+    EXPECT_EQ(getdisk(), 2);
+    EXPECT_EQ(cwd_text(), "C:\\WORK\\A\\B");
+    EXPECT_EQ(listing(), ". .. in-b.txt ");
+}
+
+TEST_F(DriveTest, TheDeepestOfNestedDrivesHoldsTheWorkingDirectory)
+{
+    DriveScope drive(tree.path(), tree.at("WORK/A/B"));
+    ::setenv("ZUNT_DRIVE_E", tree.at("WORK").c_str(), 1);
+    posix::reset_drives();
+    EXPECT_EQ(getdisk(), 4);
+    EXPECT_EQ(cwd_text(), "E:\\A\\B");
+    ::unsetenv("ZUNT_DRIVE_E");
+}
+
+struct ChdirCase {
+    const char* from;
+    const char* path;
+    int result;
+    const char* after;
+};
+
+class ChdirTest : public DriveTest, public testing::WithParamInterface<ChdirCase> {};
+
+TEST_P(ChdirTest, MovesOrChangesNothing)
+{
+    const ChdirCase& c = GetParam();
+    DriveScope drive(tree.path());
+    ASSERT_EQ(platform::chdir(c.from), 0);
+    EXPECT_EQ(platform::chdir(c.path), c.result) << c.path;
+    EXPECT_EQ(cwd_text(), c.after) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChdirTest, testing::Values(
+    ChdirCase{"C:\\", "C:\\WORK\\A\\B", 0, "C:\\WORK\\A\\B"},
+    ChdirCase{"C:\\WORK", "C:\\WORK\\A", 0, "C:\\WORK\\A"},
+    ChdirCase{"C:\\WORK\\A\\B", "..", 0, "C:\\WORK\\A"},
+    ChdirCase{"C:\\WORK\\A\\B", "C:\\", 0, "C:\\"},
+    ChdirCase{"C:\\WORK\\A\\B", "C:\\OTHER", 0, "C:\\OTHER"},
+    ChdirCase{"C:\\WORK", "A\\B", 0, "C:\\WORK\\A\\B"},
+    ChdirCase{"C:\\WORK\\A", "\\OTHER", 0, "C:\\OTHER"},
+    ChdirCase{"C:\\WORK", ".", 0, "C:\\WORK"},
+    ChdirCase{"C:\\", "c:/work/a", -1, "C:\\"},  // names keep their case
+    // Refused, and nothing changes.
+    ChdirCase{"C:\\", "..", -1, "C:\\"},
+    ChdirCase{"C:\\WORK", "C:\\WORK\\link", -1, "C:\\WORK"},
+    ChdirCase{"C:\\WORK", "C:\\WORK\\link\\..\\A", 0, "C:\\WORK\\A"},
+    ChdirCase{"C:\\WORK", "C:\\WORK\\file.txt", -1, "C:\\WORK"},
+    ChdirCase{"C:\\WORK", "C:\\WORK\\missing", -1, "C:\\WORK"},
+    ChdirCase{"C:\\WORK", "Q:\\", -1, "C:\\WORK"},
+    ChdirCase{"C:\\WORK", "C:\\\\A", -1, "C:\\WORK"},
+    ChdirCase{"C:\\WORK", "", -1, "C:\\WORK"}));
+
+TEST_F(DriveTest, NeverChangesTheProcessWorkingDirectory)
+{
+    std::string before = std::filesystem::current_path();
+    DriveScope drive(tree.path());
+    ASSERT_EQ(platform::chdir("C:\\WORK\\A\\B"), 0);
+    ASSERT_EQ(platform::chdir(".."), 0);
+    EXPECT_EQ(std::filesystem::current_path(), before);
+}
+
+TEST_F(DriveTest, ClimbingChecksThatTheParentIsTheOneCameFrom)
+{
+    // B is moved under OTHER while it is current: ".." must lead back to
+    // A by its text, not to where B now lies.
+    DriveScope drive(tree.path());
+    ASSERT_EQ(platform::chdir("C:\\WORK\\A\\B"), 0);
+    ASSERT_EQ(::rename(tree.at("WORK/A/B").c_str(), tree.at("OTHER/B").c_str()), 0);
+    tree.file("WORK/A/in-a.txt");
+    ASSERT_EQ(platform::chdir(".."), 0);
+    EXPECT_EQ(cwd_text(), "C:\\WORK\\A");
+    EXPECT_EQ(listing(), ". .. in-a.txt ");
+}
+
+TEST_F(DriveTest, ClimbingOutOfAVanishedParentLeavesNothingToFind)
+{
+    DriveScope drive(tree.path());
+    ASSERT_EQ(platform::chdir("C:\\WORK\\A\\B"), 0);
+    std::filesystem::rename(tree.at("WORK/A/B"), tree.at("OTHER/B"));
+    std::filesystem::remove(tree.at("WORK/A"));
+    EXPECT_EQ(platform::chdir(".."), -1);
+    EXPECT_EQ(cwd_text(), "C:\\WORK\\A");
+    EXPECT_EQ(listing(), "");  // not B's entries
+    EXPECT_EQ(platform::chdir("C:\\OTHER"), 0);
+}
+
+TEST_F(DriveTest, RefusesDirectoryTextsThatWouldNotFit)
+{
+    DriveScope drive(tree.path());
+    std::string name(250, 'n');
+    std::string rel, text = "C:\\";
+    int entered = 0;
+    for (int depth = 0; depth < 10; ++depth) {
+        rel += (depth ? "/" : "") + name;
+        tree.dir(rel);
+        text += (depth ? "\\" : "") + name;
+        if (platform::chdir(text.c_str()) == 0)
+            ++entered;
+    }
+    // "C:\" and eight names of 250 with their separators make 2010
+    // characters; a ninth would pass the 2047 that fit.
+    EXPECT_EQ(entered, 8);
+    EXPECT_STREQ(last_error(), "path too long");
+    EXPECT_LT(cwd_text().size(), dir_text_size);
+}
+
+TEST_F(DriveTest, GetcwdRefusesABufferTooSmall)
+{
+    DriveScope drive(tree.path());
+    ASSERT_EQ(platform::chdir("C:\\WORK"), 0);
+    char small[7];
+    EXPECT_EQ(platform::getcwd(small, sizeof small), nullptr);
+    char exact[8];
+    EXPECT_STREQ(platform::getcwd(exact, sizeof exact), "C:\\WORK");
+}
+
+TEST_F(DriveTest, SetdiskIgnoresDrivesThatAreNotThere)
+{
+    DriveScope drive(tree.path());
+    EXPECT_EQ(setdisk(7), 3);
+    EXPECT_EQ(getdisk(), 2);
+}
+
+TEST_F(DriveTest, AMissingDriveRootEndsTheProgram)
+{
+    DriveScope drive(tree.at("no-such-dir"));
+    EXPECT_EXIT(getdisk(), testing::ExitedWithCode(2), "ZUNT_DRIVE_C=.*no-such-dir");
+}
+
+TEST(DefaultDrive, IsTheWorkingDirectorysFilesystem)
+{
+    TempTree tree;
+    tree.dir("x/y");
+    testing_support::DriveScope drive(tree.path(), tree.at("x/y"));
+    ::unsetenv("ZUNT_DRIVE_C");
+    posix::reset_drives();
+    std::string text = cwd_text();
+    EXPECT_EQ(text.substr(0, 3), "C:\\");
+    EXPECT_EQ(text.substr(text.size() - 4), "\\x\\y") << text;
+}
+
+}  // namespace
+}  // namespace platform

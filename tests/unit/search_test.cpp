@@ -1,0 +1,213 @@
+#include "platform/search.h"
+
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "platform/diag.h"
+#include "platform/drive.h"
+#include "platform/remove.h"
+#include "posix/search_state.h"
+#include "posix/syscalls.h"
+#include "temp_tree.h"
+
+namespace platform {
+namespace {
+
+using testing_support::DriveScope;
+using testing_support::TempTree;
+
+struct Found {
+    std::string name;
+    int attrib;
+    bool operator==(const Found&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Found& f)
+{
+    return os << f.name << "/0x" << std::hex << f.attrib;
+}
+
+std::vector<Found> search(const char* pattern, int mask)
+{
+    std::vector<Found> found;
+    ffblk blk;
+    for (int done = findfirst(pattern, &blk, mask); done == 0; done = findnext(&blk))
+        found.push_back({blk.ff_name, static_cast<unsigned char>(blk.ff_attrib)});
+    return found;
+}
+
+class SearchTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        tree.file("B.bak");
+        tree.file("a.bak", 0644, "12345");
+        tree.file(".h.bak");
+        tree.file("ro.bak", 0444);
+        tree.file("a.bakup");
+        tree.dir("OLD.BAK");
+        tree.dir(".hid");
+        tree.dir("sub");
+        tree.file("sub/s1.bak");
+        tree.file("sub/s2.bak");
+        tree.symlink(tree.at("sub"), "dirlink.bak");
+        tree.fifo("pipe.bak");
+    }
+    TempTree tree;
+    DriveScope drive{tree.path()};
+};
+
+TEST_F(SearchTest, DeletionMaskSeesFilesOfEveryKindInByteOrder)
+{
+    std::vector<Found> want = {
+        {".h.bak", 0x22}, {"B.bak", 0x20}, {"a.bak", 0x20}, {"dirlink.bak", 0x20}, {"ro.bak", 0x21},
+    };
+    EXPECT_EQ(search("*.bak", 0x2F), want);
+}
+
+TEST_F(SearchTest, DescentMaskSeesDirectoriesButNoDotEntriesInTheRoot)
+{
+    std::vector<Found> want = {
+        {".h.bak", 0x22}, {".hid", 0x12},     {"B.bak", 0x20}, {"OLD.BAK", 0x10}, {"a.bak", 0x20},
+        {"a.bakup", 0x20}, {"dirlink.bak", 0x20}, {"ro.bak", 0x21}, {"sub", 0x10},
+    };
+    EXPECT_EQ(search("*.*", 0x16), want);
+}
+
+TEST_F(SearchTest, SubdirectoriesListTheirDotEntries)
+{
+    ASSERT_EQ(platform::chdir("C:\\sub"), 0);
+    std::vector<Found> want = {{".", 0x12}, {"..", 0x12}, {"s1.bak", 0x20}, {"s2.bak", 0x20}};
+    EXPECT_EQ(search("*.*", 0x16), want);
+}
+
+TEST_F(SearchTest, WithoutMaskBitsHiddenFilesAndDirectoriesStayOut)
+{
+    std::vector<Found> want = {{"B.bak", 0x20}, {"a.bak", 0x20}, {"dirlink.bak", 0x20},
+                               {"ro.bak", 0x21}};
+    EXPECT_EQ(search("*.bak", 0), want);
+}
+
+TEST_F(SearchTest, FillsSizeAndDate)
+{
+    ffblk blk;
+    ASSERT_EQ(findfirst("a.bak", &blk, 0), 0);
+    EXPECT_EQ(blk.ff_fsize, 5);
+    EXPECT_GE(blk.ff_fdate >> 9, 2020 - 1980);
+    EXPECT_NE(findnext(&blk), 0);
+}
+
+TEST_F(SearchTest, NothingFoundHoldsNoSearch)
+{
+    std::size_t before = posix::live_searches();
+    ffblk blk;
+    EXPECT_NE(findfirst("*.none", &blk, 0x2F), 0);
+    EXPECT_EQ(posix::live_searches(), before);
+}
+
+TEST_F(SearchTest, ASearchRunToItsEndIsReleased)
+{
+    std::size_t before = posix::live_searches();
+    EXPECT_EQ(search("*.*", 0x16).size(), 9u);
+    EXPECT_EQ(posix::live_searches(), before);
+}
+
+TEST_F(SearchTest, AnOuterSearchSurvivesNestedSearchesElsewhere)
+{
+    ffblk outer;
+    std::vector<std::string> outer_names, inner_names;
+    for (int done = findfirst("*.*", &outer, 0x16); done == 0; done = findnext(&outer)) {
+        outer_names.push_back(outer.ff_name);
+        if (std::string(outer.ff_name) == "sub") {
+            ASSERT_EQ(platform::chdir("C:\\sub"), 0);
+            for (const Found& f : search("*.bak", 0x2F))
+                inner_names.push_back(f.name);
+            ASSERT_EQ(platform::chdir(".."), 0);
+        }
+    }
+    EXPECT_EQ(outer_names.back(), "sub");
+    EXPECT_EQ(outer_names.size(), 9u);
+    EXPECT_EQ(inner_names, (std::vector<std::string>{"s1.bak", "s2.bak"}));
+}
+
+TEST_F(SearchTest, RemovingTheEntryJustFoundDoesNotDisturbTheSearch)
+{
+    std::vector<std::string> seen;
+    ffblk blk;
+    for (int done = findfirst("*.bak", &blk, 0x2F); done == 0; done = findnext(&blk)) {
+        seen.push_back(blk.ff_name);
+        platform::unlink(blk.ff_name);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(search("*.bak", 0x2F), (std::vector<Found>{{"ro.bak", 0x21}}));
+}
+
+TEST_F(SearchTest, ARecordThatHoldsNoSearchFindsNothing)
+{
+    ffblk blk = {};
+    EXPECT_NE(findnext(&blk), 0);
+    std::memset(&blk, 0xA5, sizeof blk);
+    EXPECT_NE(findnext(&blk), 0);
+}
+
+TEST_F(SearchTest, AFinishedRecordFindsNothingMore)
+{
+    ffblk blk;
+    ASSERT_EQ(findfirst("a.bak", &blk, 0), 0);
+    ASSERT_NE(findnext(&blk), 0);
+    ffblk other;
+    ASSERT_EQ(findfirst("*.bak", &other, 0x2F), 0);  // may reuse the slot
+    EXPECT_NE(findnext(&blk), 0);
+    while (findnext(&other) == 0) {
+    }
+}
+
+TEST_F(SearchTest, AFailingDirectoryReadEndsTheSearchWithItsReason)
+{
+    posix::sys.readdir = [](DIR*) -> struct dirent* {
+        errno = EIO;
+        return nullptr;
+    };
+    ffblk blk;
+    int result = findfirst("*.*", &blk, 0x16);
+    posix::sys = posix::real_syscalls;
+    EXPECT_NE(result, 0);
+    EXPECT_STREQ(last_error(), "input/output error");
+}
+
+struct UnlinkCase {
+    const char* name;
+    int result;
+    const char* reason;  // when refused
+    bool stays;
+};
+
+class UnlinkTest : public SearchTest, public testing::WithParamInterface<UnlinkCase> {};
+
+TEST_P(UnlinkTest, RemovesOnlyWhatItMay)
+{
+    const UnlinkCase& c = GetParam();
+    EXPECT_EQ(platform::unlink(c.name), c.result) << c.name;
+    if (c.result != 0) {
+        EXPECT_STREQ(last_error(), c.reason) << c.name;
+    }
+    EXPECT_EQ(tree.exists(c.name), c.stays) << c.name;
+    EXPECT_TRUE(tree.exists("sub/s1.bak"));  // a link's target is never touched
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnlinkTest, testing::Values(
+    UnlinkCase{"a.bak", 0, "", false},
+    UnlinkCase{".h.bak", 0, "", false},
+    UnlinkCase{"dirlink.bak", 0, "", false},
+    UnlinkCase{"ro.bak", -1, "read-only", true},
+    UnlinkCase{"OLD.BAK", -1, "is a directory", true},
+    UnlinkCase{"pipe.bak", -1, "not a file", true},
+    UnlinkCase{"missing.bak", -1, "no longer there", false},
+    UnlinkCase{"sub/s1.bak", -1, "not a file name", true},
+    UnlinkCase{"..", -1, "not a file name", true}));
+
+}  // namespace
+}  // namespace platform
