@@ -9,7 +9,9 @@ namespace platform {
 int printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes out buffered standard output, puts the terminal back in its own
-// colours and ends the program with `status`.
+// colours and ends the program with `status` (with 1 instead of 0 when a
+// service had to report a failure of its own on standard error, such as
+// a directory that could not be read).
 [[noreturn]] void exit(int status);
 
 }  // namespace platform

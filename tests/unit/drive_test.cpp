@@ -130,16 +130,40 @@ TEST_F(DriveTest, ClimbingChecksThatTheParentIsTheOneCameFrom)
     EXPECT_EQ(listing(), ". .. in-a.txt ");
 }
 
-TEST_F(DriveTest, ClimbingOutOfAVanishedParentLeavesNothingToFind)
+TEST_F(DriveTest, ClimbingBackIntoARemovedParentFindsNothingThere)
 {
     DriveScope drive(tree.path());
     ASSERT_EQ(platform::chdir("C:\\WORK\\A\\B"), 0);
     std::filesystem::rename(tree.at("WORK/A/B"), tree.at("OTHER/B"));
     std::filesystem::remove(tree.at("WORK/A"));
-    EXPECT_EQ(platform::chdir(".."), -1);
+    EXPECT_EQ(platform::chdir(".."), 0);
     EXPECT_EQ(cwd_text(), "C:\\WORK\\A");
-    EXPECT_EQ(listing(), "");  // not B's entries
-    EXPECT_EQ(platform::chdir("C:\\OTHER"), 0);
+    EXPECT_EQ(listing(), ". .. ");  // not B's entries
+    EXPECT_EQ(platform::chdir("C:\\OTHER\\B"), 0);
+    EXPECT_EQ(listing(), ". .. in-b.txt ");
+}
+
+TEST_F(DriveTest, AParentWhoseHandleWasClosedIsReopenedOnlyIfItIsTheSame)
+{
+    // Deeper than the handles kept open: the way back up reopens parents
+    // through "..", and must notice one that was swapped meanwhile.
+    DriveScope drive(tree.path());
+    std::string rel = "deep", text = "C:\\deep";
+    for (std::size_t i = 0; i < posix::open_levels_max + 5; ++i) {
+        rel += "/d";
+        text += "\\d";
+    }
+    tree.dir(rel);
+    ASSERT_EQ(platform::chdir(text.c_str()), 0);
+    // Everything below deep\d moves elsewhere: ".." from there no longer
+    // leads to deep\d.
+    tree.dir("deep2");
+    std::filesystem::rename(tree.at("deep/d/d"), tree.at("deep2/d"));
+    tree.file("deep/d/mark.txt");
+    for (std::size_t i = 0; i < posix::open_levels_max + 4; ++i)
+        ASSERT_EQ(platform::chdir(".."), 0) << i;
+    EXPECT_EQ(cwd_text(), "C:\\deep\\d");
+    EXPECT_EQ(listing(), ". .. mark.txt ");
 }
 
 TEST_F(DriveTest, RefusesDirectoryTextsThatWouldNotFit)

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "posix/errors.h"
 #include "temp_tree.h"
 
 namespace platform {
@@ -25,6 +26,7 @@ int run_child(int fd, const std::function<int()>& body)
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fd, 1);
+        platform::posix::forget_trouble();
         _exit(body());
     }
     int status = 0;

@@ -9,6 +9,7 @@
 #include "platform/diag.h"
 #include "platform/drive.h"
 #include "platform/remove.h"
+#include "posix/errors.h"
 #include "posix/search_state.h"
 #include "posix/syscalls.h"
 #include "temp_tree.h"
@@ -70,9 +71,11 @@ TEST_F(SearchTest, DeletionMaskSeesFilesOfEveryKindInByteOrder)
 
 TEST_F(SearchTest, DescentMaskSeesDirectoriesButNoDotEntriesInTheRoot)
 {
+    // A search that admits directories does not look at each file, so
+    // ro.bak shows no read-only bit here.
     std::vector<Found> want = {
         {".h.bak", 0x22}, {".hid", 0x12},     {"B.bak", 0x20}, {"OLD.BAK", 0x10}, {"a.bak", 0x20},
-        {"a.bakup", 0x20}, {"dirlink.bak", 0x20}, {"ro.bak", 0x21}, {"sub", 0x10},
+        {"a.bakup", 0x20}, {"dirlink.bak", 0x20}, {"ro.bak", 0x20}, {"sub", 0x10},
     };
     EXPECT_EQ(search("*.*", 0x16), want);
 }
@@ -165,17 +168,100 @@ TEST_F(SearchTest, AFinishedRecordFindsNothingMore)
     }
 }
 
-TEST_F(SearchTest, AFailingDirectoryReadEndsTheSearchWithItsReason)
+TEST_F(SearchTest, AFailingDirectoryReadIsReportedAndCountsAsTrouble)
 {
+    posix::forget_trouble();
+#ifdef __linux__
+    posix::sys.getdents64 = [](int, void*, size_t) -> long {
+        errno = EIO;
+        return -1;
+    };
+#else
     posix::sys.readdir = [](DIR*) -> struct dirent* {
         errno = EIO;
         return nullptr;
     };
+#endif
+    testing::internal::CaptureStderr();
     ffblk blk;
     int result = findfirst("*.*", &blk, 0x16);
     posix::sys = posix::real_syscalls;
+    std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(result, 0);
-    EXPECT_STREQ(last_error(), "input/output error");
+    EXPECT_EQ(err, "zunt: C:\\: cannot be read: input/output error\n");
+    EXPECT_TRUE(posix::had_trouble());
+    posix::forget_trouble();
+}
+
+TEST_F(SearchTest, ADirectoryReadFailingPartWayKeepsWhatWasRead)
+{
+#ifdef __linux__
+    static int calls;
+    calls = 0;
+    posix::sys.getdents64 = [](int fd, void* buf, size_t) -> long {
+        if (++calls > 1) {
+            errno = EIO;
+            return -1;
+        }
+        return posix::real_syscalls.getdents64(fd, buf, 200);  // a few entries only
+    };
+    testing::internal::CaptureStderr();
+    std::vector<Found> found = search("*.*", 0x16);
+    posix::sys = posix::real_syscalls;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(found.empty());
+    EXPECT_LT(found.size(), 9u);
+    EXPECT_NE(err.find("cannot be read"), std::string::npos);
+    posix::forget_trouble();
+#else
+    GTEST_SKIP() << "the part-way failure is injected through getdents64";
+#endif
+}
+
+TEST_F(SearchTest, TheSearchesOfADirectoryReadItOnce)
+{
+    static int reads;
+    reads = 0;
+#ifdef __linux__
+    posix::sys.getdents64 = [](int fd, void* buf, size_t n) -> long {
+        ++reads;
+        return posix::real_syscalls.getdents64(fd, buf, n);
+    };
+#else
+    posix::sys.fdopendir = [](int fd) -> DIR* {
+        ++reads;
+        return posix::real_syscalls.fdopendir(fd);
+    };
+#endif
+    for (const char* pattern : {"*.bak", "*.cps", "*.tmp", "     ", "*.$$$", "*.old"})
+        search(pattern, 0x2F);
+    int after_passes = reads;
+    search("*.*", 0x16);
+    posix::sys = posix::real_syscalls;
+    EXPECT_GT(after_passes, 0);
+    EXPECT_EQ(reads, after_passes);
+}
+
+TEST_F(SearchTest, ALaterSearchNeverReturnsWhatTheSweepRemoved)
+{
+    for (const Found& f : search("*.bak", 0x2F))
+        platform::unlink(f.name.c_str());
+    std::vector<std::string> names;
+    for (const Found& f : search("*.*", 0x16))
+        names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{".hid", "OLD.BAK", "a.bakup", "ro.bak", "sub"}));
+}
+
+TEST_F(SearchTest, ADirectoryWithABackslashInItsNameIsNeverOffered)
+{
+    tree.dir("a\\b");
+    tree.dir("a/b");
+    testing::internal::CaptureStderr();
+    std::vector<Found> found = search("a*", 0x16);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(found, (std::vector<Found>{{"a", 0x10}}));
+    EXPECT_NE(err.find("a\\b: a name with a backslash"), std::string::npos) << err;
+    posix::forget_trouble();
 }
 
 struct UnlinkCase {

@@ -1,13 +1,15 @@
 // The drive table: which host directory is the root of each drive, and
-// the current directory of each drive, held as an open handle plus the
-// names that lead to it from the root.
+// the current directory of each drive.
 //
-// Directories are only ever opened relative to a handle, one name at a
-// time, with O_NOFOLLOW and a check that the result is a directory on
-// the drive's own device. Climbing to the parent goes through ".." of
-// the open handle and is accepted only when it leads to the directory
-// recorded on the way down; otherwise the path is walked again from the
-// root.
+// A current directory is held as the chain of levels from the root down
+// to it: for each, its name, its identity (device and inode) and, for
+// the nearest ones, an open handle. Directories are only ever opened
+// relative to a handle, one name at a time, with O_NOFOLLOW and a check
+// that the result is a directory on the drive's own device. Going back
+// up uses the handle kept for the parent; a parent whose handle was
+// closed to bound their number is reopened through ".." of its child
+// and accepted only when it is the very directory recorded on the way
+// down. When that check fails, the path is walked again from the root.
 #include "platform/drive.h"
 
 #include <array>
@@ -24,6 +26,7 @@
 #include "platform/output.h"
 #include "posix/drives.h"
 #include "posix/errors.h"
+#include "posix/listing.h"
 #include "posix/unique_fd.h"
 
 namespace platform {
@@ -38,18 +41,26 @@ struct FileId {
 
 FileId id_of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
+struct Level {
+    std::string name;  // empty for the root
+    FileId id;         // zero when not known
+    UniqueFd fd;
+    std::shared_ptr<Listing> listing;
+};
+
 struct DirState {
-    UniqueFd fd;               // invalid when the directory is gone
-    DirNames names;            // below the root
-    std::vector<FileId> ids;   // ids[i]: the directory after names[0..i)
+    std::vector<Level> levels;  // levels[0] is the root
     std::string text;
+
+    std::size_t depth() const { return levels.size() - 1; }
+    bool gone() const { return !levels.back().fd.valid(); }
 };
 
 struct Drive {
     bool present = false;
     UniqueFd root;
     FileId root_id;
-    std::string host_path;     // canonical path of the root
+    std::string host_path;  // canonical path of the root
     DirState cwd;
 };
 
@@ -69,7 +80,7 @@ UniqueFd open_subdir(int dirfd, const char* name, dev_t dev, FileId& id)
 {
     UniqueFd fd(sys.openat(dirfd, name, dir_open_flags));
     if (!fd.valid()) {
-        fail_errno(errno == ELOOP ? ELOOP : errno);
+        fail_errno(errno);
         return {};
     }
     struct stat st;
@@ -89,59 +100,114 @@ UniqueFd open_subdir(int dirfd, const char* name, dev_t dev, FileId& id)
     return fd;
 }
 
-bool attached(const DirState& s)
+DirNames names_of(const DirState& s)
 {
-    return s.fd.valid() && s.ids.size() == s.names.size() + 1;
+    DirNames names;
+    names.reserve(s.depth());
+    for (std::size_t i = 1; i < s.levels.size(); ++i)
+        names.push_back(s.levels[i].name);
+    return names;
 }
 
-// Opens the directory `target` of `drive`, starting from the nearest
-// handle the drive already holds.
-bool open_state(Drive& drive, const DirNames& target, DirState& out)
+Level root_level(const Drive& drive)
 {
-    const DirState& cwd = drive.cwd;
-    std::size_t common = 0;
-    if (attached(cwd))
-        while (common < cwd.names.size() && common < target.size() &&
-               cwd.names[common] == target[common])
-            ++common;
+    Level root;
+    root.fd = open_subdir(drive.root.get(), ".", drive.root_id.dev, root.id);
+    return root;
+}
 
-    UniqueFd owned;
-    int base = drive.root.get();
-    std::vector<FileId> ids{drive.root_id};
-    std::size_t from = 0;
-    if (common > 0 && attached(cwd) && common == cwd.names.size()) {
-        base = cwd.fd.get();
-        ids.assign(cwd.ids.begin(), cwd.ids.end());
-        from = common;
-    } else if (common > 0 && attached(cwd) && common + 1 == cwd.names.size()) {
-        FileId parent;
-        UniqueFd up = open_subdir(cwd.fd.get(), "..", drive.root_id.dev, parent);
-        if (up.valid() && parent == cwd.ids[common]) {
-            owned = std::move(up);
-            base = owned.get();
-            ids.assign(cwd.ids.begin(), cwd.ids.begin() + static_cast<long>(common) + 1);
-            from = common;
+// Makes sure levels[k] has a handle, reopening it if it was closed.
+bool ensure_open(const Drive& drive, DirState& s, std::size_t k)
+{
+    if (s.levels[k].fd.valid())
+        return true;
+    if (k + 1 < s.levels.size() && s.levels[k + 1].fd.valid()) {
+        FileId id;
+        UniqueFd up = open_subdir(s.levels[k + 1].fd.get(), "..", drive.root_id.dev, id);
+        if (up.valid() && id == s.levels[k].id) {
+            s.levels[k].fd = std::move(up);
+            return true;
         }
     }
+    std::size_t a = k;
+    while (!s.levels[a].fd.valid())
+        --a;  // the root always has one
+    UniqueFd walk;
+    int base = s.levels[a].fd.get();
+    for (std::size_t i = a + 1; i <= k; ++i) {
+        FileId id;
+        UniqueFd next = open_subdir(base, s.levels[i].name.c_str(), drive.root_id.dev, id);
+        if (!next.valid())
+            return false;
+        if (!(id == s.levels[i].id))
+            return fail("moved"), false;
+        walk = std::move(next);
+        base = walk.get();
+    }
+    s.levels[k].fd = std::move(walk);
+    return true;
+}
 
-    if (from == target.size() && !owned.valid()) {
-        FileId same;
-        owned = open_subdir(base, ".", drive.root_id.dev, same);
-        if (!owned.valid())
-            return false;
-    }
+// Closes the handles of all but the nearest levels, so that their number
+// stays bounded however deep the directory lies.
+void trim_handles(DirState& s)
+{
+    if (s.levels.size() <= open_levels_max + 1)
+        return;
+    for (std::size_t i = 1; i < s.levels.size() - open_levels_max; ++i)
+        s.levels[i].fd.reset();
+}
+
+// Opens levels for target[from..] below s.levels[from]; appends them to
+// `tail`. Returns false on the first one that cannot be opened.
+bool descend(const Drive& drive, int base, const DirNames& target, std::size_t from,
+             std::vector<Level>& tail)
+{
     for (std::size_t i = from; i < target.size(); ++i) {
-        FileId next;
-        UniqueFd fd = open_subdir(owned.valid() ? owned.get() : base, target[i].c_str(),
-                                  drive.root_id.dev, next);
-        if (!fd.valid())
+        Level next;
+        next.name = target[i];
+        next.fd = open_subdir(tail.empty() ? base : tail.back().fd.get(), target[i].c_str(),
+                              drive.root_id.dev, next.id);
+        if (!next.fd.valid())
             return false;
-        owned = std::move(fd);
-        ids.push_back(next);
+        if (tail.size() >= open_levels_max)
+            tail[tail.size() - open_levels_max].fd.reset();
+        tail.push_back(std::move(next));
     }
-    out.fd = std::move(owned);
-    out.names = target;
-    out.ids = std::move(ids);
+    return true;
+}
+
+// Makes `target` the current directory of `drive`, starting from the
+// nearest level it already holds. Changes nothing when it fails.
+bool open_target(Drive& drive, const DirNames& target)
+{
+    DirState& s = drive.cwd;
+    std::size_t common = 0;
+    while (common < s.depth() && common < target.size() &&
+           s.levels[common + 1].name == target[common])
+        ++common;
+
+    std::vector<Level> tail;
+    if (ensure_open(drive, s, common)) {
+        if (descend(drive, s.levels[common].fd.get(), target, common, tail)) {
+            s.levels.resize(common + 1);
+            for (Level& l : tail)
+                s.levels.push_back(std::move(l));
+            trim_handles(s);
+            return true;
+        }
+        return false;
+    }
+    // The recorded way down no longer holds: walk it afresh.
+    Level root = root_level(drive);
+    if (!root.fd.valid() || !descend(drive, root.fd.get(), target, 0, tail))
+        return false;
+    DirState fresh;
+    fresh.levels.push_back(std::move(root));
+    for (Level& l : tail)
+        fresh.levels.push_back(std::move(l));
+    trim_handles(fresh);
+    s = std::move(fresh);
     return true;
 }
 
@@ -174,12 +240,6 @@ DirNames split_host_path(std::string_view path)
     return names;
 }
 
-[[noreturn]] void bad_drive(char letter, const char* path)
-{
-    warn("ZUNT_DRIVE_%c=%s", letter, path);
-    platform::exit(2);
-}
-
 bool open_root(Drive& drive, const char* path)
 {
     UniqueFd fd(sys.openat(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
@@ -197,14 +257,19 @@ bool open_root(Drive& drive, const char* path)
     return true;
 }
 
-void set_cwd_to_root(Drive& drive, int letter)
+// Puts the drive's current directory at `below` its root, or at the root
+// when that cannot be opened.
+void start_at(Drive& drive, int letter, const DirNames& below)
 {
-    DirState s;
-    FileId same;
-    s.fd = open_subdir(drive.root.get(), ".", drive.root_id.dev, same);
-    s.ids = {drive.root_id};
-    s.text = format_dir_text(letter, {});
-    drive.cwd = std::move(s);
+    drive.cwd = DirState{};
+    drive.cwd.levels.push_back(root_level(drive));
+    if (!drive.cwd.levels[0].fd.valid()) {
+        warn("%c:\\", 'A' + letter);
+        platform::exit(2);
+    }
+    if (!open_target(drive, below))
+        open_target(drive, {});
+    drive.cwd.text = format_dir_text(letter, names_of(drive.cwd));
 }
 
 // Without configured drives, C: is the filesystem of the working
@@ -212,15 +277,14 @@ void set_cwd_to_root(Drive& drive, int letter)
 void init_default_drive(const std::string& here_path)
 {
     Drive& c = table.drives[2];
-    UniqueFd here(sys.openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd top(sys.openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat st;
-    if (!here.valid() || sys.fstat(here.get(), &st) != 0) {
+    if (!top.valid() || sys.fstat(top.get(), &st) != 0) {
         warn("the working directory");
         platform::exit(2);
     }
     DirNames names = split_host_path(here_path);
     DirNames below;
-    UniqueFd top = std::move(here);
     FileId top_id = id_of(st);
     while (!names.empty()) {
         UniqueFd up(sys.openat(top.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -240,13 +304,7 @@ void init_default_drive(const std::string& here_path)
     for (const std::string& n : names)
         c.host_path += (c.host_path.size() > 1 ? "/" : "") + n;
     table.current = 2;
-    DirState s;
-    if (open_state(c, below, s)) {
-        s.text = format_dir_text(2, below);
-        c.cwd = std::move(s);
-    } else {
-        set_cwd_to_root(c, 2);
-    }
+    start_at(c, 2, below);
 }
 
 void init()
@@ -259,8 +317,10 @@ void init()
         const char* path = std::getenv(var);
         if (path == nullptr || *path == '\0')
             continue;
-        if (!open_root(table.drives[letter], path))
-            bad_drive(var[11], path);
+        if (!open_root(table.drives[letter], path)) {
+            warn("%s=%s", var, path);
+            platform::exit(2);
+        }
         any = true;
     }
     std::string here = host_working_directory();
@@ -288,25 +348,16 @@ void init()
             best_len = root.size();
         }
     }
-    for (int letter = 0; letter < 26; ++letter)
-        if (table.drives[letter].present)
-            set_cwd_to_root(table.drives[letter], letter);
-    if (best < 0) {
-        for (int letter = 0; letter < 26; ++letter)
-            if (table.drives[letter].present) {
-                table.current = letter;
-                break;
-            }
-        return;
+    for (int letter = 0; letter < 26; ++letter) {
+        if (!table.drives[letter].present)
+            continue;
+        if (best < 0)
+            best = letter;
+        start_at(table.drives[letter], letter,
+                 letter == best ? split_host_path(std::string_view(here).substr(best_len))
+                                : DirNames{});
     }
     table.current = best;
-    Drive& d = table.drives[best];
-    DirNames below = split_host_path(std::string_view(here).substr(best_len));
-    DirState s;
-    if (open_state(d, below, s)) {
-        s.text = format_dir_text(best, below);
-        d.cwd = std::move(s);
-    }
 }
 
 Table& drives()
@@ -316,21 +367,32 @@ Table& drives()
     return table;
 }
 
+DirState& current_state()
+{
+    Table& t = drives();
+    return t.drives[t.current].cwd;
+}
+
 }  // namespace
 
 int current_dir_fd()
 {
-    return drives().drives[table.current].cwd.fd.get();
+    return current_state().levels.back().fd.get();
 }
 
 bool current_dir_is_root()
 {
-    return drives().drives[table.current].cwd.names.empty();
+    return current_state().depth() == 0;
 }
 
-dev_t current_drive_device()
+const std::string& current_dir_text()
 {
-    return drives().drives[table.current].root_id.dev;
+    return current_state().text;
+}
+
+std::shared_ptr<Listing>& current_listing()
+{
+    return current_state().levels.back().listing;
 }
 
 void reset_drives()
@@ -361,7 +423,7 @@ int setdisk(int drive)
 
 char* getcwd(char* buf, int size)
 {
-    const std::string& text = drives().drives[table.current].cwd.text;
+    const std::string& text = current_state().text;
     if (buf == nullptr || size <= 0 || text.size() + 1 > static_cast<std::size_t>(size)) {
         fail_errno(ERANGE);
         return nullptr;
@@ -380,30 +442,28 @@ int chdir(const char* path)
     Drive& drive = t.drives[letter];
     if (!drive.present)
         return fail("no such drive");
-    std::optional<DirNames> target = resolve_path(drive.cwd.names, *parsed);
+    DirNames here = names_of(drive.cwd);
+    std::optional<DirNames> target = resolve_path(here, *parsed);
     if (!target)
         return fail("no such directory");
     std::string text = format_dir_text(letter, *target);
     if (text.size() + 1 > dir_text_size)
         return fail_errno(ENAMETOOLONG);
 
-    DirState next;
-    if (open_state(drive, *target, next)) {
-        next.text = std::move(text);
-        drive.cwd = std::move(next);
+    if (open_target(drive, *target)) {
+        drive.cwd.text = std::move(text);
         return 0;
     }
     // Climbing out of a directory always leaves it, even when the one
     // above can no longer be opened: what is left of a search there then
     // finds nothing to enter, instead of finding the directory below.
-    const DirNames& here = drive.cwd.names;
     bool climbing = target->size() < here.size() &&
                     std::equal(target->begin(), target->end(), here.begin());
     if (climbing) {
-        DirState gone;
-        gone.names = std::move(*target);
-        gone.text = std::move(text);
-        drive.cwd = std::move(gone);
+        drive.cwd.levels.resize(target->size() + 1);
+        drive.cwd.levels.back().fd.reset();
+        drive.cwd.levels.back().id = {};
+        drive.cwd.text = std::move(text);
     }
     return -1;
 }

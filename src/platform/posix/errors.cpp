@@ -10,6 +10,7 @@ namespace posix {
 namespace {
 
 const char* last_reason = "no error";
+bool trouble = false;
 
 }  // namespace
 
@@ -33,6 +34,21 @@ const char* describe_errno(int err)
     case ERANGE: return "does not fit";
     default: return std::strerror(err);
     }
+}
+
+void note_trouble()
+{
+    trouble = true;
+}
+
+bool had_trouble()
+{
+    return trouble;
+}
+
+void forget_trouble()
+{
+    trouble = false;
 }
 
 int fail_errno(int err)

@@ -9,6 +9,12 @@ int fail_errno(int err);
 // Records a failure described in a few words; returns -1.
 int fail(const char* reason);
 
+// Notes that a service has reported a failure of its own on standard
+// error, which makes the exit status non-zero.
+void note_trouble();
+bool had_trouble();
+void forget_trouble();  // for tests
+
 // A few words for an errno value.
 const char* describe_errno(int err);
 

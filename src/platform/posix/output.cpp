@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "posix/errors.h"
 #include "posix/terminal.h"
 
 namespace platform {
@@ -110,7 +111,7 @@ void exit(int status)
 {
     flush_stdout();
     console_finish();
-    std::exit(status);
+    std::exit(status == 0 && had_trouble() ? 1 : status);
 }
 
 }  // namespace platform

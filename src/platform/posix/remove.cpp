@@ -9,6 +9,7 @@
 
 #include "posix/drives.h"
 #include "posix/errors.h"
+#include "posix/search_state.h"
 #include "posix/syscalls.h"
 
 namespace platform {
@@ -34,6 +35,7 @@ int unlink(const char* name)
         return fail("read-only");
     if (sys.unlinkat(here, name, 0) != 0)
         return fail_errno(errno);
+    note_removed(name);
     return 0;
 }
 

@@ -1,40 +1,48 @@
-// Directory searches. findfirst reads the whole directory once, keeps
-// the entries that the pattern and the mask admit, sorted by name, in a
-// slot of its own, and hands them out one by one. The record only names
-// the slot (index and generation), so a search holds no descriptor while
-// nested searches run, and a stale or foreign record is never mistaken
-// for a live search.
+// Directory searches. The first search in a directory reads it once into
+// a listing that the following searches there share; a search keeps the
+// positions of the entries its pattern and mask admit and hands them out
+// one by one, passing over those the sweep has removed meanwhile. The
+// record only names its slot (index and generation), so a search holds
+// no descriptor while nested searches run, and a stale or foreign record
+// is never taken for a live search.
+//
+// Attributes come from the listing itself wherever it can tell: the
+// directory bit from the entry's type, hidden from its name. Files that a
+// search without the directory bit returns are looked at once more (for
+// read-only, size and time); in a search that admits directories, files
+// carry no read-only bit, size or time, since that would cost a stat for
+// every file of the drive.
 #include "platform/search.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/wildcard.h"
+#include "platform/diag.h"
 #include "posix/attributes.h"
 #include "posix/drives.h"
 #include "posix/errors.h"
+#include "posix/listing.h"
 #include "posix/search_state.h"
-#include "posix/unique_fd.h"
+#include "posix/syscalls.h"
 
 namespace platform {
 namespace posix {
 namespace {
 
-struct Entry {
-    std::string name;
-    int attrib;
-    unsigned short date, time;
-    long size;
-};
-
 struct Search {
-    std::vector<Entry> entries;
+    std::shared_ptr<Listing> listing;
+    std::vector<std::uint32_t> hits;  // positions in the listing
     std::size_t next = 0;
+    int dirfd = -1;                   // valid only while its directory is current
+    std::string dir_text;
+    bool look_closer = false;         // stat files before returning them
+    bool dots = false;                // "." and ".." still to come
     std::uint32_t generation = 0;
     bool live = false;
 };
@@ -51,74 +59,88 @@ struct SlotRef {
 };
 static_assert(sizeof(SlotRef) <= sizeof(ffblk::ff_reserved));
 
-bool is_dot_entry(const char* name)
+// The attribute bits the listing alone tells, or -1 for entries that are
+// no files in the DOS sense. DT_UNKNOWN needs a look at the entry.
+int listed_attributes(int dirfd, ListedEntry& e)
 {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// Whether the entry's type, as readdir tells it, already rules it out.
-bool type_rules_out(unsigned char type, int mask)
-{
-    if (type == DT_DIR)
-        return (mask & attr_directory) == 0;
-    return type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK;
-}
-
-// Reads the current directory into `out`. Returns false, with the
-// reason recorded, when the directory cannot be read.
-bool list_current(const char* pattern, int mask, std::vector<Entry>& out)
-{
-    int here = current_dir_fd();
-    if (here < 0)
-        return fail_errno(ENOENT), false;
-    bool root = current_dir_is_root();
-    UniqueFd fd(sys.openat(here, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid())
-        return fail_errno(errno), false;
-    DIR* dir = sys.fdopendir(fd.get());
-    if (dir == nullptr)
-        return fail_errno(errno), false;
-    fd.release();
-
-    bool ok = true;
-    for (;;) {
-        errno = 0;
-        struct dirent* de = sys.readdir(dir);
-        if (de == nullptr) {
-            if (errno != 0)
-                ok = fail_errno(errno) == 0;
-            break;
-        }
-        const char* name = de->d_name;
-        if (root && is_dot_entry(name))
-            continue;
-        if (std::strlen(name) >= static_cast<std::size_t>(name_size))
-            continue;
-        if (type_rules_out(de->d_type, mask) || !wildcard_match(pattern, name))
-            continue;
+    if (e.type == DT_UNKNOWN) {
         struct stat st;
-        if (sys.fstatat(here, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;  // gone since it was listed
-        int attrib = attributes_of(name, st.st_mode);
-        if (attrib < 0 || !mask_admits(attrib, mask))
-            continue;
-        Entry e{name, attrib, 0, 0, static_cast<long>(st.st_size)};
-        dos_date_time(st.st_mtime, e.date, e.time);
-        out.push_back(std::move(e));
+        if (sys.fstatat(dirfd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return -1;
+        e.type = S_ISDIR(st.st_mode)   ? DT_DIR
+                 : S_ISREG(st.st_mode) ? DT_REG
+                 : S_ISLNK(st.st_mode) ? DT_LNK
+                                       : DT_FIFO;
     }
-    sys.closedir(dir);
-    std::sort(out.begin(), out.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    return ok;
+    mode_t mode = e.type == DT_DIR ? S_IFDIR : e.type == DT_REG ? S_IFREG
+                : e.type == DT_LNK ? S_IFLNK : S_IFIFO;
+    return attributes_of(e.name, mode | 0200);
 }
 
-void fill(ffblk* blk, const Entry& e)
+std::shared_ptr<Listing> listing_of_current(int dirfd)
 {
-    blk->ff_attrib = static_cast<char>(e.attrib);
-    blk->ff_ftime = e.time;
-    blk->ff_fdate = e.date;
-    blk->ff_fsize = e.size;
-    std::memcpy(blk->ff_name, e.name.c_str(), e.name.size() + 1);
+    std::shared_ptr<Listing>& cached = current_listing();
+    if (cached)
+        return cached;
+    auto listing = std::make_shared<Listing>();
+    // A directory removed by someone else since it was entered simply
+    // has nothing left to find.
+    if (!read_listing(dirfd, *listing) && errno != ENOENT) {
+        warn("%s: cannot be read", current_dir_text().c_str());
+        note_trouble();
+    }
+    cached = listing;
+    return cached;
+}
+
+void warn_unrepresentable(const std::string& dir, const std::string& name)
+{
+    warnx("%s%s%s: a name with a backslash cannot be entered, passed over", dir.c_str(),
+          dir.size() == 3 ? "" : "\\", name.c_str());
+    note_trouble();
+}
+
+bool fill_from(Search& s, ffblk* blk)
+{
+    if (s.dots) {
+        // "." then "..", the entries that stand for the directory and its
+        // parent, as directory searches in a subdirectory begin.
+        const char* name = s.next == 0 ? "." : "..";
+        blk->ff_attrib = static_cast<char>(attr_directory | attr_hidden);
+        blk->ff_ftime = blk->ff_fdate = 0;
+        blk->ff_fsize = 0;
+        std::memcpy(blk->ff_name, name, std::strlen(name) + 1);
+        if (++s.next == 2) {
+            s.dots = false;
+            s.next = 0;
+        }
+        return true;
+    }
+    while (s.next < s.hits.size()) {
+        ListedEntry& e = s.listing->entries[s.hits[s.next++]];
+        if (e.removed)
+            continue;
+        int attrib = listed_attributes(s.dirfd, e);
+        unsigned short date = 0, time = 0;
+        long size = 0;
+        if (s.look_closer && e.type != DT_DIR) {
+            struct stat st;
+            if (s.dirfd < 0 || sys.fstatat(s.dirfd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;  // gone since it was listed
+            attrib = attributes_of(e.name, st.st_mode);
+            if (attrib < 0)
+                continue;
+            size = static_cast<long>(st.st_size);
+            dos_date_time(st.st_mtime, date, time);
+        }
+        blk->ff_attrib = static_cast<char>(attrib);
+        blk->ff_ftime = time;
+        blk->ff_fdate = date;
+        blk->ff_fsize = size;
+        std::memcpy(blk->ff_name, e.name.c_str(), e.name.size() + 1);
+        return true;
+    }
+    return false;
 }
 
 Search* slot_of(const ffblk* blk)
@@ -134,8 +156,8 @@ Search* slot_of(const ffblk* blk)
 void release(Search& s)
 {
     s.live = false;
-    s.entries.clear();
-    s.entries.shrink_to_fit();
+    s.listing.reset();
+    s.hits = {};
     free_slots.push_back(static_cast<std::uint32_t>(&s - slots.data()));
 }
 
@@ -146,17 +168,49 @@ std::size_t live_searches()
     return slots.size() - free_slots.size();
 }
 
+void note_removed(std::string_view name)
+{
+    std::shared_ptr<Listing>& cached = current_listing();
+    if (cached)
+        if (ListedEntry* e = cached->find(name))
+            e->removed = true;
+}
+
 }  // namespace posix
 
 using namespace posix;
 
 int findfirst(const char* pattern, ffblk* blk, int attrib)
 {
-    std::vector<Entry> entries;
-    if (!list_current(pattern, attrib, entries))
-        return -1;
-    if (entries.empty())
+    int dirfd = current_dir_fd();
+    if (dirfd < 0)
         return fail_errno(ENOENT);
+    std::shared_ptr<Listing> listing = listing_of_current(dirfd);
+
+    Search s;
+    s.listing = listing;
+    s.dirfd = dirfd;
+    s.dir_text = current_dir_text();
+    s.look_closer = (attrib & attr_directory) == 0;
+    s.dots = !current_dir_is_root() && (attrib & (attr_directory | attr_hidden)) ==
+                                            (attr_directory | attr_hidden) &&
+             wildcard_match(pattern, ".") && wildcard_match(pattern, "..");
+    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
+        ListedEntry& e = listing->entries[i];
+        if (e.removed || !wildcard_match(pattern, e.name))
+            continue;
+        int bits = listed_attributes(dirfd, e);
+        if (bits < 0 || !mask_admits(bits, attrib))
+            continue;
+        if ((bits & attr_directory) && e.name.find('\\') != std::string::npos) {
+            warn_unrepresentable(s.dir_text, e.name);
+            continue;
+        }
+        if (e.name.size() >= static_cast<std::size_t>(name_size))
+            continue;
+        s.hits.push_back(static_cast<std::uint32_t>(i));
+    }
+
     std::uint32_t index;
     if (free_slots.empty()) {
         index = static_cast<std::uint32_t>(slots.size());
@@ -165,18 +219,21 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
         index = free_slots.back();
         free_slots.pop_back();
     }
-    Search& s = slots[index];
-    s.entries = std::move(entries);
-    s.next = 1;
-    s.live = true;
-    ++s.generation;
+    Search& slot = slots[index];
+    std::uint32_t generation = slot.generation + 1;
+    slot = std::move(s);
+    slot.generation = generation;
+    slot.live = true;
 
+    if (!fill_from(slot, blk)) {
+        release(slot);
+        return fail_errno(ENOENT);
+    }
     SlotRef ref;
     std::memcpy(ref.tag, magic, sizeof magic);
     ref.index = index;
-    ref.generation = s.generation;
+    ref.generation = generation;
     std::memcpy(blk->ff_reserved, &ref, sizeof ref);
-    fill(blk, s.entries[0]);
     return 0;
 }
 
@@ -185,11 +242,13 @@ int findnext(ffblk* blk)
     Search* s = slot_of(blk);
     if (s == nullptr)
         return fail_errno(ENOENT);
-    if (s->next >= s->entries.size()) {
+    // Entries are looked at in their own directory; while it is not
+    // current, they are handed out as listed.
+    s->dirfd = current_dir_text() == s->dir_text ? current_dir_fd() : -1;
+    if (!fill_from(*s, blk)) {
         release(*s);
         return fail_errno(ENOENT);
     }
-    fill(blk, s->entries[s->next++]);
     return 0;
 }
 

@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 
 namespace platform::posix {
 
@@ -15,6 +18,9 @@ const Syscalls real_syscalls = {
     ::readdir,
     ::closedir,
     ::write,
+#ifdef __linux__
+    [](int fd, void* buf, size_t count) { return ::syscall(SYS_getdents64, fd, buf, count); },
+#endif
 };
 
 Syscalls sys = real_syscalls;

@@ -18,6 +18,9 @@ struct Syscalls {
     struct dirent* (*readdir)(DIR* dir);
     int (*closedir)(DIR* dir);
     ssize_t (*write)(int fd, const void* buf, size_t count);
+#ifdef __linux__
+    long (*getdents64)(int fd, void* buf, size_t count);
+#endif
 };
 
 // The table in use; starts out as the real calls.

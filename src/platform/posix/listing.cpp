@@ -1,0 +1,103 @@
+// Reading a directory. On Linux the entries come straight from
+// getdents64 on the directory's own handle, which needs no second
+// descriptor and no stat; elsewhere through a DIR stream on a duplicate.
+#include "posix/listing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "posix/errors.h"
+#include "posix/syscalls.h"
+#include "posix/unique_fd.h"
+
+namespace platform::posix {
+namespace {
+
+bool is_dot_entry(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+void add(Listing& out, const char* name, unsigned char type)
+{
+    if (!is_dot_entry(name))
+        out.entries.push_back({name, type});
+}
+
+#ifdef __linux__
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+bool read_entries(int fd, Listing& out)
+{
+    if (::lseek(fd, 0, SEEK_SET) < 0)
+        return fail_errno(errno), false;
+    alignas(LinuxDirent64) char buf[32768];
+    for (;;) {
+        long n = sys.getdents64(fd, buf, sizeof buf);
+        if (n == 0)
+            return true;
+        if (n < 0)
+            return fail_errno(errno), false;
+        for (long pos = 0; pos < n;) {
+            auto* d = reinterpret_cast<LinuxDirent64*>(buf + pos);
+            add(out, d->d_name, d->d_type);
+            pos += d->d_reclen;
+        }
+    }
+}
+#else
+bool read_entries(int fd, Listing& out)
+{
+    UniqueFd dup(sys.openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dup.valid())
+        return fail_errno(errno), false;
+    DIR* dir = sys.fdopendir(dup.get());
+    if (dir == nullptr)
+        return fail_errno(errno), false;
+    dup.release();
+    bool ok = true;
+    for (;;) {
+        errno = 0;
+        struct dirent* de = sys.readdir(dir);
+        if (de == nullptr) {
+            if (errno != 0)
+                ok = fail_errno(errno) == 0;
+            break;
+        }
+        add(out, de->d_name, de->d_type);
+    }
+    sys.closedir(dir);
+    return ok;
+}
+#endif
+
+}  // namespace
+
+ListedEntry* Listing::find(std::string_view name)
+{
+    auto it = std::lower_bound(entries.begin(), entries.end(), name,
+                               [](const ListedEntry& e, std::string_view n) { return e.name < n; });
+    return it != entries.end() && it->name == name ? &*it : nullptr;
+}
+
+bool read_listing(int fd, Listing& out)
+{
+    bool ok = read_entries(fd, out);
+    int err = errno;
+    std::sort(out.entries.begin(), out.entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+    errno = err;
+    return ok;
+}
+
+}  // namespace platform::posix
