@@ -37,10 +37,10 @@ struct LinuxDirent64 {
     char d_name[];
 };
 
+// The handle is a fresh one that nothing has read yet: each level's
+// directory is listed once.
 bool read_entries(int fd, Listing& out)
 {
-    if (::lseek(fd, 0, SEEK_SET) < 0)
-        return fail_errno(errno), false;
     alignas(LinuxDirent64) char buf[32768];
     for (;;) {
         long n = sys.getdents64(fd, buf, sizeof buf);

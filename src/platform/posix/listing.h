@@ -24,7 +24,7 @@ struct Listing {
 };
 
 // Reads every entry of the directory open as `fd` but "." and "..",
-// sorted. Returns false, with the reason recorded and in errno, when the
+// sorted. `fd` must be a handle that nothing has read from yet. Returns false, with the reason recorded and in errno, when the
 // read fails; `out` then holds what was read before the failure.
 bool read_listing(int fd, Listing& out);
 
