@@ -117,6 +117,15 @@ fs::path TempDrive::symlink(std::string_view rel, const fs::path& target)
     return p;
 }
 
+fs::path TempDrive::fifo(std::string_view rel)
+{
+    fs::path p = root() / rel;
+    make_parents(p);
+    if (::mkfifo(p.c_str(), 0644) != 0)
+        fail("cannot make FIFO", p);
+    return p;
+}
+
 fs::path TempDrive::outside_file(std::string_view rel)
 {
     fs::path p = outside() / rel;

@@ -32,6 +32,7 @@ public:
                                std::string_view content = "x");
     std::filesystem::path dir(std::string_view rel, mode_t mode = 0755);
     std::filesystem::path symlink(std::string_view rel, const std::filesystem::path& target);
+    std::filesystem::path fifo(std::string_view rel);
 
     // The same, under outside().
     std::filesystem::path outside_file(std::string_view rel);

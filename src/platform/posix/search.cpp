@@ -30,6 +30,7 @@
 #include "posix/listing.h"
 #include "posix/search_state.h"
 #include "posix/syscalls.h"
+#include "posix/unique_fd.h"
 
 namespace platform {
 namespace posix {
@@ -77,15 +78,20 @@ int listed_attributes(int dirfd, ListedEntry& e)
     return attributes_of(e.name, mode | 0200);
 }
 
+bool reuse_listings = true;
+
 std::shared_ptr<Listing> listing_of_current(int dirfd)
 {
     std::shared_ptr<Listing>& cached = current_listing();
-    if (cached)
+    if (cached && reuse_listings)
         return cached;
     auto listing = std::make_shared<Listing>();
+    UniqueFd fresh;
+    if (!reuse_listings)
+        fresh.reset(sys.openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // A directory removed by someone else since it was entered simply
     // has nothing left to find.
-    if (!read_listing(dirfd, *listing) && errno != ENOENT) {
+    if (!read_listing(reuse_listings ? dirfd : fresh.get(), *listing) && errno != ENOENT) {
         warn("%s: cannot be read", current_dir_text().c_str());
         note_trouble();
     }
@@ -166,6 +172,11 @@ void release(Search& s)
 std::size_t live_searches()
 {
     return slots.size() - free_slots.size();
+}
+
+void read_directory_for_every_search()
+{
+    reuse_listings = false;
 }
 
 void note_removed(std::string_view name)

@@ -1,0 +1,43 @@
+// Assertions on what a pane shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tmux_pane.h"
+
+namespace e2e {
+
+// Columns `from`..`to` (counted from 1) of row `row` are shown in
+// foreground `fg` on the terminal's own background, with no effects.
+inline ::testing::AssertionResult shown_in(const Pane& pane, int row, int from, int to, int fg)
+{
+    for (int c = from; c <= to; ++c) {
+        Cell cell = pane.cell(row, c);
+        if (cell.fg != fg || cell.bg != 0 || cell.styled)
+            return ::testing::AssertionFailure()
+                   << "row " << row << " column " << c << " ('" << cell.glyph
+                   << "') has foreground " << cell.fg << ", background " << cell.bg
+                   << (cell.styled ? ", effects" : "") << "; wanted foreground " << fg;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Every cell of row `row` is in the terminal's own colours.
+inline ::testing::AssertionResult plain_row(const Pane& pane, int row)
+{
+    return shown_in(pane, row, 1, pane.width, 0);
+}
+
+// Rows `from`..`to` show nothing.
+inline ::testing::AssertionResult blank_rows(const Pane& pane, int from, int to)
+{
+    for (int r = from; r <= to; ++r)
+        if (!pane.row(r).empty())
+            return ::testing::AssertionFailure() << "row " << r << " shows \"" << pane.row(r)
+                                                 << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace e2e
