@@ -125,7 +125,7 @@ void del_file(void)
                 if (chdir(curdir) == 0) {
                     del_file();
                     chdir("..");
-                } else {
+                } else if (!at_drive_edge()) {
                     warn("%s: passed over", curdir);
                     exit_status = 1;
                 }

@@ -26,6 +26,7 @@
 #include "platform/output.h"
 #include "posix/drives.h"
 #include "posix/errors.h"
+#include "posix/identity.h"
 #include "posix/listing.h"
 #include "posix/unique_fd.h"
 
@@ -60,6 +61,7 @@ struct Drive {
     bool present = false;
     UniqueFd root;
     FileId root_id;
+    Identity root_identity;
     std::string host_path;  // canonical path of the root
     DirState cwd;
 };
@@ -74,29 +76,27 @@ Table table;
 
 constexpr int dir_open_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
-// Opens `name` inside `dirfd` as a directory on `dev`, never through a
-// symbolic link.
-UniqueFd open_subdir(int dirfd, const char* name, dev_t dev, FileId& id)
+// Opens `name` inside `dirfd` as a directory on the drive's own mount,
+// never through a symbolic link.
+UniqueFd open_subdir(int dirfd, const char* name, const Identity& root, FileId& id)
 {
     UniqueFd fd(sys.openat(dirfd, name, dir_open_flags));
     if (!fd.valid()) {
         fail_errno(errno);
         return {};
     }
-    struct stat st;
-    if (sys.fstat(fd.get(), &st) != 0) {
-        fail_errno(errno);
+    Identity here;
+    if (!identify(fd.get(), here))
         return {};
-    }
-    if (!S_ISDIR(st.st_mode)) {
+    if (!S_ISDIR(here.mode)) {
         fail_errno(ENOTDIR);
         return {};
     }
-    if (st.st_dev != dev) {
-        fail("on another filesystem");
+    if (!same_mount(here, root)) {
+        fail_at_drive_edge();
         return {};
     }
-    id = id_of(st);
+    id = {here.dev, here.ino};
     return fd;
 }
 
@@ -112,7 +112,7 @@ DirNames names_of(const DirState& s)
 Level root_level(const Drive& drive)
 {
     Level root;
-    root.fd = open_subdir(drive.root.get(), ".", drive.root_id.dev, root.id);
+    root.fd = open_subdir(drive.root.get(), ".", drive.root_identity, root.id);
     return root;
 }
 
@@ -123,7 +123,7 @@ bool ensure_open(const Drive& drive, DirState& s, std::size_t k)
         return true;
     if (k + 1 < s.levels.size() && s.levels[k + 1].fd.valid()) {
         FileId id;
-        UniqueFd up = open_subdir(s.levels[k + 1].fd.get(), "..", drive.root_id.dev, id);
+        UniqueFd up = open_subdir(s.levels[k + 1].fd.get(), "..", drive.root_identity, id);
         if (up.valid() && id == s.levels[k].id) {
             s.levels[k].fd = std::move(up);
             return true;
@@ -136,7 +136,7 @@ bool ensure_open(const Drive& drive, DirState& s, std::size_t k)
     int base = s.levels[a].fd.get();
     for (std::size_t i = a + 1; i <= k; ++i) {
         FileId id;
-        UniqueFd next = open_subdir(base, s.levels[i].name.c_str(), drive.root_id.dev, id);
+        UniqueFd next = open_subdir(base, s.levels[i].name.c_str(), drive.root_identity, id);
         if (!next.valid())
             return false;
         if (!(id == s.levels[i].id))
@@ -167,7 +167,7 @@ bool descend(const Drive& drive, int base, const DirNames& target, std::size_t f
         Level next;
         next.name = target[i];
         next.fd = open_subdir(tail.empty() ? base : tail.back().fd.get(), target[i].c_str(),
-                              drive.root_id.dev, next.id);
+                              drive.root_identity, next.id);
         if (!next.fd.valid())
             return false;
         if (tail.size() >= open_levels_max)
@@ -251,6 +251,8 @@ bool open_root(Drive& drive, const char* path)
         return fail_errno(errno), false;
     drive.host_path = real;
     std::free(real);
+    if (!identify(fd.get(), drive.root_identity))
+        return false;
     drive.root = std::move(fd);
     drive.root_id = id_of(st);
     drive.present = true;
@@ -286,19 +288,26 @@ void init_default_drive(const std::string& here_path)
     DirNames names = split_host_path(here_path);
     DirNames below;
     FileId top_id = id_of(st);
+    Identity top_identity;
+    if (!identify(top.get(), top_identity)) {
+        warn("the working directory");
+        platform::exit(2);
+    }
     while (!names.empty()) {
         UniqueFd up(sys.openat(top.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat ust;
-        if (!up.valid() || sys.fstat(up.get(), &ust) != 0 || ust.st_dev != top_id.dev ||
-            id_of(ust) == top_id)
+        Identity up_identity;
+        if (!up.valid() || !identify(up.get(), up_identity) ||
+            !same_mount(up_identity, top_identity) || up_identity.ino == top_identity.ino)
             break;
         below.insert(below.begin(), names.back());
         names.pop_back();
         top = std::move(up);
-        top_id = id_of(ust);
+        top_identity = up_identity;
+        top_id = {up_identity.dev, up_identity.ino};
     }
     c.root = std::move(top);
     c.root_id = top_id;
+    c.root_identity = top_identity;
     c.present = true;
     c.host_path = "/";
     for (const std::string& n : names)

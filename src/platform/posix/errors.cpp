@@ -10,6 +10,7 @@ namespace posix {
 namespace {
 
 const char* last_reason = "no error";
+bool edge = false;
 bool trouble = false;
 
 }  // namespace
@@ -54,12 +55,21 @@ void forget_trouble()
 int fail_errno(int err)
 {
     last_reason = describe_errno(err);
+    edge = false;
     return -1;
 }
 
 int fail(const char* reason)
 {
     last_reason = reason;
+    edge = false;
+    return -1;
+}
+
+int fail_at_drive_edge()
+{
+    last_reason = "on another filesystem";
+    edge = true;
     return -1;
 }
 
@@ -68,6 +78,11 @@ int fail(const char* reason)
 const char* last_error()
 {
     return posix::last_reason;
+}
+
+bool at_drive_edge()
+{
+    return posix::edge;
 }
 
 }  // namespace platform

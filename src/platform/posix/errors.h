@@ -9,6 +9,9 @@ int fail_errno(int err);
 // Records a failure described in a few words; returns -1.
 int fail(const char* reason);
 
+// Records that a directory is another filesystem; returns -1.
+int fail_at_drive_edge();
+
 // Notes that a service has reported a failure of its own on standard
 // error, which makes the exit status non-zero.
 void note_trouble();

@@ -20,6 +20,7 @@ const Syscalls real_syscalls = {
     ::write,
 #ifdef __linux__
     [](int fd, void* buf, size_t count) { return ::syscall(SYS_getdents64, fd, buf, count); },
+    ::statx,
 #endif
 };
 

@@ -20,6 +20,7 @@ struct Syscalls {
     ssize_t (*write)(int fd, const void* buf, size_t count);
 #ifdef __linux__
     long (*getdents64)(int fd, void* buf, size_t count);
+    int (*statx)(int dirfd, const char* path, int flags, unsigned int mask, struct statx* out);
 #endif
 };
 
