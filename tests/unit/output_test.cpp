@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "posix/errors.h"
+#include "posix/terminal.h"
 #include "temp_tree.h"
 
 namespace platform {
@@ -27,6 +28,7 @@ int run_child(int fd, const std::function<int()>& body)
     if (pid == 0) {
         dup2(fd, 1);
         platform::posix::forget_trouble();
+        platform::posix::reset_console();
         _exit(body());
     }
     int status = 0;
@@ -114,6 +116,7 @@ TEST(Output, ATerminalGetsEachLineBreakAtOnce)
     pid_t pid = fork();
     if (pid == 0) {
         dup2(slave, 1);
+        platform::posix::reset_console();
         platform::printf("a\nb");
         char c;
         (void)!::read(go[0], &c, 1);  // wait until the parent has read it

@@ -43,11 +43,14 @@ struct Console {
 
 Console console;
 
-// Read by the signal handler: where to write, and whether the terminal
-// is showing colours of ours.
+// Read by the signal handlers: where to write, whether the terminal is
+// showing colours of ours, and whether its size has changed.
 volatile sig_atomic_t signal_fd = -1;
 volatile sig_atomic_t colours_shown = 0;
+volatile sig_atomic_t resized = 0;
 
+// A break ends the program as it would have anyway, but leaves the
+// terminal in its own colours.
 void on_break(int sig)
 {
     if (colours_shown && signal_fd >= 0) {
@@ -56,6 +59,30 @@ void on_break(int sig)
     }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+void on_resize(int)
+{
+    resized = 1;
+}
+
+void handle(int sig, void (*handler)(int))
+{
+    struct sigaction sa = {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(sig, &sa, nullptr);
+}
+
+bool terminal_size(int fd, int& width, int& height)
+{
+    struct winsize ws;
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0)
+        return false;
+    width = ws.ws_col;
+    height = ws.ws_row > 0 ? ws.ws_row : 25;
+    return true;
 }
 
 // Whether `fd` is this process's controlling terminal. (Comparing device
@@ -88,8 +115,15 @@ bool colour_allowed()
 
 Console& get()
 {
-    if (console.ready)
+    if (console.ready) {
+        if (resized) {
+            resized = 0;
+            int width, height;
+            if (terminal_size(console.fd, width, height))
+                console.screen->set_size(width, height);
+        }
         return console;
+    }
     console.ready = true;
     console.tty.reset(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (console.tty.valid() && ::isatty(console.tty.get())) {
@@ -102,10 +136,9 @@ Console& get()
     }
     console.escapes = console.terminal && colour_allowed();
     int width = 80, height = 25;
-    struct winsize ws;
-    if (console.terminal && ::ioctl(console.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) {
-        width = ws.ws_col;
-        height = ws.ws_row > 0 ? ws.ws_row : 25;
+    if (console.terminal) {
+        handle(SIGWINCH, on_resize);
+        terminal_size(console.fd, width, height);
     }
     console.screen.emplace(width, height, start_attribute, console.escapes, console.terminal);
     console.stdout_same = same_target(1, console.fd);
@@ -113,7 +146,7 @@ Console& get()
     if (console.escapes) {
         signal_fd = console.fd;
         for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            std::signal(sig, on_break);
+            handle(sig, on_break);
     }
     return console;
 }
@@ -147,10 +180,16 @@ void console_before_diagnostic()
     emit(c, out);
 }
 
-void console_after_diagnostic()
+void console_after_diagnostic(int columns)
 {
     Console& c = get();
-    if (c.stderr_same)
+    if (!c.stderr_same)
+        return;
+    // The line took as many rows as its width needs, and its line feed
+    // ended the last of them.
+    int width = c.screen->width();
+    int rows = columns == 0 ? 1 : (columns - 1) / width + 1;
+    for (int i = 0; i < rows; ++i)
         c.screen->note_line_break();
 }
 
@@ -162,6 +201,15 @@ void console_finish()
     console.screen->finish(out);
     emit(console, out);
     colours_shown = 0;
+}
+
+void reset_console()
+{
+    console = Console{};
+    signal_fd = -1;
+    colours_shown = 0;
+    resized = 0;
+    reset_stdout();
 }
 
 bool stdout_shares_console()

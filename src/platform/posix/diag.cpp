@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "common/visible_text.h"
 #include "posix/terminal.h"
@@ -33,17 +34,20 @@ void diagnose(const char* fmt, va_list ap, const char* reason)
         msg += reason;
     }
     std::string line = "zunt: ";
+    int columns = 6;
     std::string_view rest = msg;
     while (!rest.empty()) {
         Glyph g = next_glyph(rest);
         line += g.bytes;
+        columns += g.columns;
         rest.remove_prefix(static_cast<std::size_t>(g.consumed));
     }
-    line += '\n';
+    // A terminal gets CR LF, whatever its own line discipline adds.
+    line += ::isatty(2) ? "\r\n" : "\n";
     posix::console_before_diagnostic();
     posix::flush_stdout();
     posix::write_all(2, line.data(), line.size());
-    posix::console_after_diagnostic();
+    posix::console_after_diagnostic(columns);
 }
 
 }  // namespace

@@ -58,6 +58,11 @@ void put(Stdout& s, const char* data, std::size_t size)
 
 }  // namespace
 
+void reset_stdout()
+{
+    out = Stdout{};
+}
+
 void flush_stdout()
 {
     if (out.used > 0) {

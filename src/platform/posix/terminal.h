@@ -8,9 +8,10 @@ namespace platform::posix {
 // Standard output has written a line break.
 void console_note_stdout_line_break();
 
-// Standard error is about to get a diagnostic line, and has got it.
+// Standard error is about to get a diagnostic line, and has got one of
+// `columns` display columns.
 void console_before_diagnostic();
-void console_after_diagnostic();
+void console_after_diagnostic(int columns);
 
 // Puts the terminal back in its own colours.
 void console_finish();
@@ -20,6 +21,11 @@ bool stdout_shares_console();
 
 // Writes out what standard output holds in its buffer.
 void flush_stdout();
+void reset_stdout();  // for tests
+
+// Forgets the console and standard output, so that their next use looks
+// at the process's descriptors afresh. For tests.
+void reset_console();
 
 // Writes all of `data` to `fd`, retrying short writes.
 void write_all(int fd, const char* data, std::size_t size);
