@@ -48,18 +48,61 @@ void split(std::string_view s, std::string_view& base, std::string_view& ext)
     }
 }
 
+// "*.ext" with a plain extension, the shape of every deletion pattern:
+// only the name's extension needs comparing.
+bool plain_extension(std::string_view pattern)
+{
+    return pattern.size() > 2 && pattern[0] == '*' && pattern[1] == '.' &&
+           pattern.find_first_of("*?.", 2) == std::string_view::npos;
+}
+
+bool same_folded(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
 }  // namespace
+
+Wildcard::Wildcard(std::string_view pattern) : pattern_(pattern)
+{
+    if (pattern == "*" || pattern == "*.*")
+        kind_ = Kind::everything;
+    else if (pattern.find_first_not_of(' ') == std::string_view::npos)
+        kind_ = Kind::nothing;
+    else if (plain_extension(pattern))
+        kind_ = Kind::extension;
+    else
+        kind_ = Kind::general;
+}
+
+bool Wildcard::matches(std::string_view name) const
+{
+    switch (kind_) {
+    case Kind::everything:
+        return true;
+    case Kind::nothing:
+        return false;
+    case Kind::extension: {
+        std::size_t dot = name.rfind('.');
+        return dot != std::string_view::npos && same_folded(pattern_.substr(2), name.substr(dot + 1));
+    }
+    case Kind::general:
+        break;
+    }
+    std::string_view pbase, pext, nbase, next;
+    split(pattern_, pbase, pext);
+    split(name, nbase, next);
+    return match_part(pbase, nbase) && match_part(pext, next);
+}
 
 bool wildcard_match(std::string_view pattern, std::string_view name)
 {
-    if (pattern.find_first_not_of(' ') == std::string_view::npos)
-        return false;
-    if (pattern == "*" || pattern == "*.*")
-        return true;
-    std::string_view pbase, pext, nbase, next;
-    split(pattern, pbase, pext);
-    split(name, nbase, next);
-    return match_part(pbase, nbase) && match_part(pext, next);
+    return Wildcard(pattern).matches(name);
 }
 
 bool mask_admits(int attrib, int mask)

@@ -441,9 +441,62 @@ char* getcwd(char* buf, int size)
     return buf;
 }
 
+namespace {
+
+// The two moves the sweep makes for every directory, to a child of the
+// current directory by its full text and back with "..", without parsing
+// and copying the whole path. Returns false when `path` is neither.
+bool quick_move(Table& t, const char* path, int& result)
+{
+    Drive& drive = t.drives[t.current];
+    DirState& s = drive.cwd;
+    if (std::strcmp(path, "..") == 0) {
+        if (s.depth() == 0 || !ensure_open(drive, s, s.depth() - 1))
+            return false;
+        std::size_t cut = s.levels.back().name.size() + (s.depth() > 1 ? 1 : 0);
+        s.levels.pop_back();
+        s.text.resize(s.text.size() - cut);
+        result = 0;
+        return true;
+    }
+    std::size_t len = s.text.size();
+    if (s.gone() || std::strncmp(path, s.text.c_str(), len) != 0)
+        return false;
+    const char* name = path + len;
+    if (s.depth() > 0) {
+        if (*name != '\\')
+            return false;
+        ++name;
+    }
+    if (*name == '\0' || std::strpbrk(name, "\\/") != nullptr || std::strcmp(name, ".") == 0 ||
+        std::strcmp(name, "..") == 0)
+        return false;
+    if (std::strlen(path) + 1 > dir_text_size) {
+        result = fail_errno(ENAMETOOLONG);
+        return true;
+    }
+    Level next;
+    next.name = name;
+    next.fd = open_subdir(s.levels.back().fd.get(), name, drive.root_identity, next.id);
+    if (!next.fd.valid()) {
+        result = -1;
+        return true;
+    }
+    s.levels.push_back(std::move(next));
+    trim_handles(s);
+    s.text = path;
+    result = 0;
+    return true;
+}
+
+}  // namespace
+
 int chdir(const char* path)
 {
     Table& t = drives();
+    int quick;
+    if (path != nullptr && quick_move(t, path, quick))
+        return quick;
     std::optional<PathText> parsed = parse_path_text(path ? path : "");
     if (!parsed)
         return fail("invalid directory name");

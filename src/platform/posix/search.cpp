@@ -41,7 +41,6 @@ struct Search {
     std::vector<std::uint32_t> hits;  // positions in the listing
     std::size_t next = 0;
     int dirfd = -1;                   // valid only while its directory is current
-    std::string dir_text;
     bool look_closer = false;         // stat files before returning them
     bool dots = false;                // "." and ".." still to come
     std::uint32_t generation = 0;
@@ -201,20 +200,20 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
     Search s;
     s.listing = listing;
     s.dirfd = dirfd;
-    s.dir_text = current_dir_text();
     s.look_closer = (attrib & attr_directory) == 0;
     s.dots = !current_dir_is_root() && (attrib & (attr_directory | attr_hidden)) ==
                                             (attr_directory | attr_hidden) &&
              wildcard_match(pattern, ".") && wildcard_match(pattern, "..");
+    Wildcard wildcard(pattern);
     for (std::size_t i = 0; i < listing->entries.size(); ++i) {
         ListedEntry& e = listing->entries[i];
-        if (e.removed || !wildcard_match(pattern, e.name))
+        if (e.removed || !wildcard.matches(e.name))
             continue;
         int bits = listed_attributes(dirfd, e);
         if (bits < 0 || !mask_admits(bits, attrib))
             continue;
         if ((bits & attr_directory) && e.name.find('\\') != std::string::npos) {
-            warn_unrepresentable(s.dir_text, e.name);
+            warn_unrepresentable(current_dir_text(), e.name);
             continue;
         }
         if (e.name.size() >= static_cast<std::size_t>(name_size))
@@ -255,7 +254,7 @@ int findnext(ffblk* blk)
         return fail_errno(ENOENT);
     // Entries are looked at in their own directory; while it is not
     // current, they are handed out as listed.
-    s->dirfd = current_dir_text() == s->dir_text ? current_dir_fd() : -1;
+    s->dirfd = current_listing() == s->listing ? current_dir_fd() : -1;
     if (!fill_from(*s, blk)) {
         release(*s);
         return fail_errno(ENOENT);
