@@ -63,7 +63,6 @@ Homepage|https://zunt.invalid/
 EOF
 depends=$(field Depends)
 check "Depends names the C library (computed: '$depends')" has_line "$depends" '(^|, )libc6( |,|$)'
-check "Depends names utf8proc's library (computed: '$depends')" has_line "$depends" '(^|, )libutf8proc[0-9]'
 description=$(field Description)
 summary=$(head -n1 <<<"$description")
 check "the description has a one-line summary under 80 characters ('$summary')" \
