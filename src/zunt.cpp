@@ -30,8 +30,8 @@ int main()
 {
     text_info init_info;
     int current_drive;
-    char origdir[dir_text_size];
-    char rootdir[dir_text_size];
+    char origdir[dir_text_size] = "";
+    char rootdir[dir_text_size] = "";
 
     flag = 0;
     gettextinfo(&init_info);
@@ -77,7 +77,7 @@ void del_file(void)
     static const char *const patterns[] = {
         "*.bak", "*.cps", "*.tmp", "     ", "*.$$$", "*.old",
     };
-    char curdir[dir_text_size];
+    char curdir[dir_text_size] = "";
     ffblk dta;
     int attrib;
     int done;

@@ -186,6 +186,19 @@ TEST_F(DriveTest, RefusesDirectoryTextsThatWouldNotFit)
     EXPECT_LT(cwd_text().size(), dir_text_size);
 }
 
+TEST_F(DriveTest, StartsAsDeepAsATextCanSayWhenTheWorkingDirectoryIsDeeper)
+{
+    // 25 names of 100 make a text of 2,527 characters; 20 of them fit.
+    std::string name(100, 'n'), rel;
+    for (int depth = 0; depth < 25; ++depth)
+        rel += (depth ? "/" : "") + name;
+    tree.dir(rel);
+    DriveScope drive(tree.path(), tree.at(rel));
+    std::string text = cwd_text();
+    EXPECT_EQ(text.size(), 3 + 20 * 101 - 1u);
+    EXPECT_EQ(text.substr(0, 3 + 100), "C:\\" + name);
+}
+
 TEST_F(DriveTest, GetcwdRefusesABufferTooSmall)
 {
     DriveScope drive(tree.path());

@@ -260,14 +260,23 @@ bool open_root(Drive& drive, const char* path)
 }
 
 // Puts the drive's current directory at `below` its root, or at the root
-// when that cannot be opened.
-void start_at(Drive& drive, int letter, const DirNames& below)
+// when that cannot be opened. A directory too deep for its text to fit
+// gives way to the deepest one above it whose text does.
+void start_at(Drive& drive, int letter, DirNames below)
 {
     drive.cwd = DirState{};
     drive.cwd.levels.push_back(root_level(drive));
     if (!drive.cwd.levels[0].fd.valid()) {
         warn("%c:\\", 'A' + letter);
         platform::exit(2);
+    }
+    std::size_t length = 3;
+    for (std::size_t i = 0; i < below.size(); ++i) {
+        length += below[i].size() + (i > 0 ? 1 : 0);
+        if (length + 1 > dir_text_size) {
+            below.resize(i);
+            break;
+        }
     }
     if (!open_target(drive, below))
         open_target(drive, {});
