@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "screen_model.h"
 #include "tmux_pane.h"
 
 namespace e2e {
@@ -37,6 +38,29 @@ inline ::testing::AssertionResult blank_rows(const Pane& pane, int from, int to)
         if (!pane.row(r).empty())
             return ::testing::AssertionFailure() << "row " << r << " shows \"" << pane.row(r)
                                                  << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+// The pane shows what `model` does: the same text in every row, and every
+// cell on the terminal's own background with no effects, in the model's
+// foreground unless it is a blank (whose foreground does not show, and
+// which capture-pane leaves out at the end of a row).
+inline ::testing::AssertionResult shows(const Pane& pane, const ScreenModel& model)
+{
+    for (int r = 1; r <= model.height(); ++r) {
+        if (pane.row(r) != model.row(r))
+            return ::testing::AssertionFailure() << "row " << r << " shows \"" << pane.row(r)
+                                                 << "\", wanted \"" << model.row(r) << "\"";
+        for (int c = 1; c <= pane.width; ++c) {
+            Cell cell = pane.cell(r, c);
+            if ((cell.glyph != " " && cell.fg != model.fg(r, c)) || cell.bg != 0 || cell.styled)
+                return ::testing::AssertionFailure()
+                       << "row " << r << " column " << c << " ('" << cell.glyph
+                       << "') has foreground " << cell.fg << ", background " << cell.bg
+                       << (cell.styled ? ", effects" : "") << "; wanted foreground "
+                       << model.fg(r, c);
+        }
+    }
     return ::testing::AssertionSuccess();
 }
 

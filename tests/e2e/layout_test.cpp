@@ -1,13 +1,17 @@
 // Where report lines land: one per row with standard output on the
 // terminal, running on from one another when standard output goes to a
-// file, and what a line of exactly the screen's width leaves behind.
+// file, and what a line of exactly the screen's width leaves behind, at
+// 80 columns and at sizes either side.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "checks.h"
+#include "program_screen.h"
 #include "screen_model.h"
 #include "temp_drive.h"
 #include "tmux_pane.h"
@@ -39,33 +43,48 @@ TEST(ReportLines, OnePerRowInTheTerminalsOwnColours)
     EXPECT_FALSE(drive.exists("WORK/FOO.BAK"));
 }
 
-// A line of exactly 80 columns puts the cursor on the next row by
+class FullWidth : public ::testing::TestWithParam<Size> {};
+
+// A line of exactly the screen's width puts the cursor on the next row by
 // itself; the line break after it then leaves that row empty.
-TEST(ReportLines, LineOfTheFullWidthIsFollowedByAnEmptyRow)
+TEST_P(FullWidth, LineOfTheFullWidthIsFollowedByAnEmptyRow)
 {
+    const Size size = GetParam();
+    const int w = size.width;
     TempDrive drive;
     const std::string name = "ABCDEFGH.BAK";  // fills the 12 columns
-    const std::string d79(50, 'D'), d80(51, 'E'), d81(52, 'F');
-    for (const std::string& d : {d79, d80, d81})
+    // "DELETED ===> C:\" + directory + "\" + name takes 29 columns more
+    // than the directory's name.
+    const std::string short_dir(static_cast<std::size_t>(w - 30), 'D'),
+        exact_dir(static_cast<std::size_t>(w - 29), 'E'),
+        long_dir(static_cast<std::size_t>(w - 28), 'F');
+    for (const std::string& d : {short_dir, exact_dir, long_dir})
         drive.file(d + "/" + name);
-    const std::string line79 = deleted("C:\\" + d79, name);
-    const std::string line80 = deleted("C:\\" + d80, name);
-    const std::string line81 = deleted("C:\\" + d81, name);
-    ASSERT_EQ(line79.size(), 79u);
-    ASSERT_EQ(line80.size(), 80u);
-    ASSERT_EQ(line81.size(), 81u);
+    const std::string line_short = deleted("C:\\" + short_dir, name);
+    const std::string line_exact = deleted("C:\\" + exact_dir, name);
+    const std::string line_long = deleted("C:\\" + long_dir, name);
+    ASSERT_EQ(static_cast<int>(line_short.size()), w - 1);
+    ASSERT_EQ(static_cast<int>(line_exact.size()), w);
+    ASSERT_EQ(static_cast<int>(line_long.size()), w + 1);
 
-    Pane pane = run_zunt(drive);
+    Pane pane = run_zunt(drive, RunOptions().sized(size));
     SCOPED_TRACE(pane.dump());
 
+    // The banner's first row takes two rows on a screen narrower than it.
+    const int first = w < static_cast<int>(banner_row().size()) ? 6 : 5;
     EXPECT_EQ(pane.status, 0);
-    EXPECT_EQ(pane.row(5), line79);
-    EXPECT_EQ(pane.row(6), line80);
-    EXPECT_EQ(pane.row(7), "");
-    EXPECT_EQ(pane.row(8), line81.substr(0, 80));
-    EXPECT_EQ(pane.row(9), line81.substr(80));
-    EXPECT_TRUE(blank_rows(pane, 10, 25));
+    EXPECT_EQ(pane.row(first), line_short);
+    EXPECT_EQ(pane.row(first + 1), line_exact);
+    EXPECT_EQ(pane.row(first + 2), "");
+    EXPECT_EQ(pane.row(first + 3), line_long.substr(0, static_cast<std::size_t>(w)));
+    EXPECT_EQ(pane.row(first + 4), line_long.substr(static_cast<std::size_t>(w)));
+    EXPECT_TRUE(blank_rows(pane, first + 5, size.height));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FullWidth, ::testing::ValuesIn(screen_sizes),
+                         [](const ::testing::TestParamInfo<Size>& info) {
+                             return size_name(info.param);
+                         });
 
 struct Removal {
     std::string file;  // relative to the root
@@ -80,59 +99,46 @@ struct FlowCase {
     friend void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.label; }
 };
 
-class Flow : public ::testing::TestWithParam<FlowCase> {};
+class Flow : public ::testing::TestWithParam<std::tuple<FlowCase, Size>> {};
+
+// The text the shell prints once the program has ended.
+constexpr std::string_view after = "END";
 
 // The screen built from the console's rules and the program's text:
 // standard output's CR LFs move the cursor only when they reach the
 // screen.
-ScreenModel expected_screen(const std::string& attribution, const FlowCase& c)
+ScreenModel expected_screen(const FlowCase& c, Size size)
 {
-    ScreenModel m;
-    auto stdout_crlf = [&] {
-        if (!c.redirect_stdout)
-            m.crlf();
-    };
-    m.text("\n");
-    m.text(title);
-    m.text(separator);
-    m.text(what);
-    stdout_crlf();
-    m.text(attribution);
-    stdout_crlf();
-    stdout_crlf();
-    for (const Removal& r : c.removals) {
-        m.text(deleted(r.dir, r.name));
-        stdout_crlf();
-    }
-    if (c.removals.empty()) {
-        m.text("\n");
-        m.text(nothing_deleted);
-    }
-    m.text("\n");
+    ScreenModel m(size.width, size.height);
+    write_banner(m, !c.redirect_stdout);
+    for (const Removal& r : c.removals)
+        write_report_line(m, deleted(r.dir, r.name), !c.redirect_stdout);
+    write_closing(m, !c.removals.empty());
+    m.text(after);
     return m;
 }
 
+// Text and colours, cell by cell: the banner in its colours wherever it
+// wraps, the report and the shell's text after the program in the
+// terminal's own.
 TEST_P(Flow, ScreenFollowsTheConsoleRules)
 {
-    const FlowCase& c = GetParam();
-
-    // The attribution's text is whatever the program shows on row 3.
-    TempDrive empty;
-    const std::string attribution = run_zunt(empty).row(3);
-    ASSERT_FALSE(attribution.empty());
+    const auto& [c, size] = GetParam();
+    ASSERT_FALSE(attribution().empty());
 
     TempDrive drive;
     drive.file("keep.txt");
     for (const Removal& r : c.removals)
         drive.file(r.file);
 
-    Pane pane = run_zunt(drive, RunOptions().stdout_to_file(c.redirect_stdout));
+    Pane pane = run_zunt(drive, RunOptions()
+                                    .stdout_to_file(c.redirect_stdout)
+                                    .sized(size)
+                                    .then_printing(std::string(after)));
     SCOPED_TRACE(pane.dump());
 
     EXPECT_EQ(pane.status, 0);
-    const ScreenModel want = expected_screen(attribution, c);
-    for (int r = 1; r <= want.height(); ++r)
-        EXPECT_EQ(pane.row(r), want.row(r)) << "row " << r;
+    EXPECT_TRUE(shows(pane, expected_screen(c, size)));
 
     if (c.redirect_stdout) {
         std::string crlfs;
@@ -153,10 +159,16 @@ const std::vector<Removal> three_removals = {
 
 INSTANTIATE_TEST_SUITE_P(
     Output, Flow,
-    ::testing::Values(FlowCase{"NothingMatchesStdoutRedirected", true, {}},
-                      FlowCase{"RemovalsStdoutOnTerminal", false, three_removals},
-                      FlowCase{"RemovalsStdoutRedirected", true, three_removals}),
-    [](const ::testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.label); });
+    ::testing::Combine(
+        ::testing::Values(FlowCase{"NothingMatchesStdoutOnTerminal", false, {}},
+                          FlowCase{"NothingMatchesStdoutRedirected", true, {}},
+                          FlowCase{"RemovalsStdoutOnTerminal", false, three_removals},
+                          FlowCase{"RemovalsStdoutRedirected", true, three_removals}),
+        ::testing::ValuesIn(screen_sizes)),
+    [](const ::testing::TestParamInfo<std::tuple<FlowCase, Size>>& info) {
+        return std::string(std::get<0>(info.param).label) + "_" +
+               size_name(std::get<1>(info.param));
+    });
 
 }  // namespace
 }  // namespace e2e

@@ -104,6 +104,7 @@ struct ColourCase {
     std::vector<std::string> set_env;
     std::vector<std::string> unset_env;
     bool redirect_stdout;
+    Size size = {80, 25};
     friend void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.label; }
 };
 
@@ -118,9 +119,11 @@ TEST_P(Colour, OffWhenTheTerminalCannotShowThem)
     fill_without_matches(reference_drive);
     fill_without_matches(drive);
 
-    Pane reference = run_zunt(reference_drive, RunOptions().stdout_to_file(c.redirect_stdout));
+    Pane reference =
+        run_zunt(reference_drive, RunOptions().stdout_to_file(c.redirect_stdout).sized(c.size));
     Pane pane = run_zunt(drive, RunOptions()
                                     .stdout_to_file(c.redirect_stdout)
+                                    .sized(c.size)
                                     .with_env(c.set_env)
                                     .without_env(c.unset_env));
     SCOPED_TRACE("in colour: " + reference.dump() + c.label + ": " + pane.dump());
@@ -141,7 +144,11 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"NO_COLOR=1, stdout redirected", {"NO_COLOR=1"}, {}, true},
         ColourCase{"TERM=dumb", {"TERM=dumb"}, {}, false},
         ColourCase{"TERM=dumb, stdout redirected", {"TERM=dumb"}, {}, true},
-        ColourCase{"TERM unset", {}, {"TERM"}, false}),
+        ColourCase{"TERM unset", {}, {"TERM"}, false},
+        // Without cursor sequences the column kept by a line feed is made
+        // of blanks, also where the banner wraps and after a long row.
+        ColourCase{"NO_COLOR=1 at 60x20, stdout redirected", {"NO_COLOR=1"}, {}, true, {60, 20}},
+        ColourCase{"TERM=dumb at 132x40, stdout redirected", {"TERM=dumb"}, {}, true, {132, 40}}),
     [](const ::testing::TestParamInfo<ColourCase>& info) {
         std::string name;
         for (const char* p = info.param.label; *p != '\0'; ++p)

@@ -1,12 +1,14 @@
 #include "tmux_pane.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -20,10 +22,11 @@ namespace fs = std::filesystem;
 namespace e2e {
 namespace {
 
-// The pane's title once everything the program wrote has been shown:
-// the shell sets it after the program ends, and tmux handles the
-// pane's output in order.
-constexpr const char* done_title = "zunt-e2e-run-finished";
+// The pane's path once everything the program wrote has been shown: the
+// shell sets it (OSC 7) after the program ends, and tmux handles the
+// pane's output in order. The title is left to the program, so that a
+// test can tell whether anything it wrote changed it.
+constexpr const char* done_path = "file://zunt-e2e/run-finished";
 constexpr auto run_limit = std::chrono::seconds(20);
 
 std::string quote(const std::string& s)
@@ -89,6 +92,42 @@ int spawn(const std::vector<std::string>& argv, const fs::path& log, std::string
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Polls `done` until it holds; throws once the time is up.
+template <class Done>
+void wait_until(const std::string& what, Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + run_limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("timed out waiting for " + what);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// The state letter of a process (R, S, T...), or '?' once it is gone.
+char process_state(pid_t pid)
+{
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+// Whether `sig` is pending for the process, sent to it or to its group.
+bool signal_pending(pid_t pid, int sig)
+{
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+            unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            if (mask & (1ull << (sig - 1)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// `height` 0 keeps as many rows as the text has.
 std::vector<std::string> split_rows(const std::string& text, int height)
 {
     std::vector<std::string> rows;
@@ -100,7 +139,8 @@ std::vector<std::string> split_rows(const std::string& text, int height)
         rows.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    rows.resize(static_cast<std::size_t>(height));
+    if (height > 0)
+        rows.resize(static_cast<std::size_t>(height));
     return rows;
 }
 
@@ -275,7 +315,8 @@ std::string Pane::dump() const
     return ss.str();
 }
 
-Pane run_zunt(const TempDrive& drive, const RunOptions& options)
+LiveRun::LiveRun(const TempDrive& drive, const RunOptions& options)
+    : drive_(drive), options_(options), tmux_(drive.base())
 {
     // The program sweeps its whole drive: it must only ever see a
     // throw-away one, and start inside it.
@@ -286,10 +327,29 @@ Pane run_zunt(const TempDrive& drive, const RunOptions& options)
         throw std::logic_error("start directory " + start.string() + " is not on the drive " +
                                root.string());
 
-    const fs::path status_file = drive.base() / "status";
-    const fs::path stdout_file = drive.base() / "stdout";
+    const fs::path base = drive.base();
+    const fs::path status_file = base / "status";
+    const fs::path pid_file = base / "pid";
 
-    std::string cmd = "cd " + quote(start.string()) + " && env -u NO_COLOR";
+    // The shell survives a break typed at the pane (a trap with a command
+    // is reset for the programs it starts), waits for the go-ahead so that
+    // the pane can be recorded from the program's first byte, and runs the
+    // program through a shell that writes down its own process id before
+    // it becomes the program. The redirections are the program's alone:
+    // the shell keeps its own standard error, where it may report how the
+    // program ended.
+    std::string redirections;
+    if (options.redirect_stdout)
+        redirections += " >" + quote((base / "stdout").string());
+    if (!options.stderr_path.empty())
+        redirections += " 2>" + quote(options.stderr_path.string());
+    std::string cmd = "cd " + quote(start.string()) +
+                      " && trap 'true' INT && while [ ! -e " + quote((base / "go").string()) +
+                      " ]; do sleep 0.01; done; sh -c " +
+                      quote("echo $$ >" + quote(pid_file.string() + ".part") + " && mv " +
+                            quote(pid_file.string() + ".part") + " " +
+                            quote(pid_file.string()) + " && exec \"$@\"" + redirections) +
+                      " zunt-e2e env -u NO_COLOR";
     for (char letter = 'A'; letter <= 'Z'; ++letter)
         cmd += std::string(" -u ZUNT_DRIVE_") + letter;
     for (const std::string& name : options.unset_env)
@@ -300,44 +360,156 @@ Pane run_zunt(const TempDrive& drive, const RunOptions& options)
     cmd += " " + quote(ZUNT_BINARY);
     for (const std::string& arg : options.args)
         cmd += " " + quote(arg);
-    if (options.redirect_stdout)
-        cmd += " >" + quote(stdout_file.string());
     cmd += "; echo $? >" + quote(status_file.string() + ".part") + " && mv " +
            quote(status_file.string() + ".part") + " " + quote(status_file.string());
     if (!options.then_print.empty())
         cmd += "; printf '%s' " + quote(options.then_print);
-    cmd += "; printf '\\033]2;%s\\033\\\\' " + quote(done_title) + "; exec sleep 300";
+    cmd += "; printf '\\033]7;%s\\033\\\\' " + quote(done_path) + "; exec sleep 300";
 
-    TmuxServer tmux(drive.base());
-    tmux.command({"new-session", "-d", "-s", "zunt", "-x", std::to_string(options.width), "-y",
-                  std::to_string(options.height), cmd});
+    tmux_.command({"new-session", "-d", "-s", "zunt", "-x", std::to_string(options.width), "-y",
+                   std::to_string(options.height), cmd});
+    if (options.record)
+        tmux_.command({"pipe-pane", "-o", "-t", "zunt",
+                       "cat >>" + quote((base / "output").string())});
+    start_title_ = tmux_.command({"display-message", "-p", "-t", "zunt", "#{pane_title}"});
+    make_file(base / "go");
+}
 
-    const auto deadline = std::chrono::steady_clock::now() + run_limit;
-    for (;;) {
-        std::string title = tmux.command({"display-message", "-p", "-t", "zunt", "#{pane_title}"});
-        if (title == std::string(done_title) + "\n" && fs::exists(status_file))
-            break;
-        if (std::chrono::steady_clock::now() > deadline) {
-            Pane partial;
-            partial.rows = split_rows(tmux.command({"capture-pane", "-p", "-t", "zunt"}),
-                                      options.height);
-            throw std::runtime_error("the program did not finish in time; the pane shows:\n" +
-                                     partial.dump());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+LiveRun::~LiveRun()
+{
+    // A program left running (or stopped) by a failed test is ended here,
+    // before its tmux server goes.
+    if (finished_ || fs::exists(drive_.base() / "status"))
+        return;
+    const fs::path pid_file = drive_.base() / "pid";
+    if (pid_ <= 0 && fs::exists(pid_file))
+        pid_ = static_cast<pid_t>(std::stol(read_file(pid_file)));
+    if (pid_ > 0)
+        ::kill(pid_, SIGKILL);
+}
+
+pid_t LiveRun::pid()
+{
+    if (pid_ > 0)
+        return pid_;
+    const fs::path pid_file = drive_.base() / "pid";
+    wait_until("the program's process id", [&] { return fs::exists(pid_file); });
+    pid_ = static_cast<pid_t>(std::stol(read_file(pid_file)));
+    return pid_;
+}
+
+std::vector<std::string> LiveRun::rows()
+{
+    return split_rows(tmux_.command({"capture-pane", "-p", "-t", "zunt"}), 0);
+}
+
+void LiveRun::wait_for_text(const std::string& text)
+{
+    wait_until("\"" + text + "\" in the pane", [&] {
+        for (const std::string& r : rows())
+            if (r.find(text) != std::string::npos)
+                return true;
+        return false;
+    });
+}
+
+void LiveRun::stop()
+{
+    signal(SIGSTOP);
+    // Or to have ended already, which the test then finds out for itself.
+    wait_until("the program to stop", [&] {
+        char state = process_state(pid());
+        return state == 'T' || state == 'Z' || state == 'X' || state == '?';
+    });
+}
+
+void LiveRun::resume()
+{
+    signal(SIGCONT);
+}
+
+void LiveRun::signal(int sig)
+{
+    if (::kill(pid(), sig) != 0)
+        throw std::runtime_error("cannot signal the program: " + std::string(std::strerror(errno)));
+}
+
+void LiveRun::wait_until_pending(int sig)
+{
+    wait_until("signal " + std::to_string(sig) + " pending for the program",
+               [&] { return signal_pending(pid(), sig); });
+}
+
+void LiveRun::send_keys(const std::string& keys)
+{
+    tmux_.command({"send-keys", "-t", "zunt", keys});
+}
+
+void LiveRun::resize(int width, int height)
+{
+    tmux_.command({"resize-window", "-t", "zunt", "-x", std::to_string(width), "-y",
+                   std::to_string(height)});
+    // Once the pane's terminal has the new size, the kernel has sent
+    // SIGWINCH to the processes in its foreground.
+    std::string tty = tmux_.command({"display-message", "-p", "-t", "zunt", "#{pane_tty}"});
+    tty.erase(tty.find_last_not_of('\n') + 1);
+    wait_until("the pane's terminal to be " + std::to_string(width) + "x" +
+                   std::to_string(height),
+               [&] {
+                   int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+                   if (fd < 0)
+                       return false;
+                   struct winsize ws = {};
+                   bool done = ::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col == width &&
+                               ws.ws_row == height;
+                   ::close(fd);
+                   return done;
+               });
+}
+
+Pane LiveRun::finish()
+{
+    const fs::path status_file = drive_.base() / "status";
+    const fs::path output_file = drive_.base() / "output";
+    const std::string marker = std::string("\x1b]7;") + done_path + "\x1b\\";
+    try {
+        wait_until("the program to finish", [&] {
+            std::string path =
+                tmux_.command({"display-message", "-p", "-t", "zunt", "#{pane_path}"});
+            return path == std::string(done_path) + "\n" && fs::exists(status_file) &&
+                   (!options_.record || read_file(output_file).find(marker) != std::string::npos);
+        });
+    } catch (const std::runtime_error& e) {
+        Pane partial;
+        partial.rows = rows();
+        throw std::runtime_error(std::string(e.what()) + "; the pane shows:\n" + partial.dump());
     }
+    finished_ = true;
 
     Pane pane;
-    pane.width = options.width;
-    pane.height = options.height;
+    std::istringstream size(
+        tmux_.command({"display-message", "-p", "-t", "zunt", "#{pane_width} #{pane_height}"}));
+    size >> pane.width >> pane.height;
     pane.status = std::stoi(read_file(status_file));
-    pane.rows = split_rows(tmux.command({"capture-pane", "-p", "-N", "-t", "zunt"}),
-                           options.height);
-    pane.escaped = tmux.command({"capture-pane", "-p", "-e", "-t", "zunt"});
-    pane.cells = parse_cells(pane.escaped, options.height);
-    if (options.redirect_stdout)
-        pane.stdout_bytes = read_file(stdout_file);
+    pane.rows = split_rows(tmux_.command({"capture-pane", "-p", "-N", "-t", "zunt"}),
+                           pane.height);
+    pane.escaped = tmux_.command({"capture-pane", "-p", "-e", "-t", "zunt"});
+    pane.cells = parse_cells(pane.escaped, pane.height);
+    if (options_.redirect_stdout)
+        pane.stdout_bytes = read_file(drive_.base() / "stdout");
+    pane.start_title = start_title_;
+    pane.title = tmux_.command({"display-message", "-p", "-t", "zunt", "#{pane_title}"});
+    if (options_.record) {
+        std::string out = read_file(output_file);
+        pane.output = out.substr(0, out.find(marker));
+    }
     return pane;
+}
+
+Pane run_zunt(const TempDrive& drive, const RunOptions& options)
+{
+    LiveRun run(drive, options);
+    return run.finish();
 }
 
 }  // namespace e2e

@@ -147,6 +147,19 @@ TEST(Console, ADiagnosticStartsOnARowOfItsOwnAndKeepsTheLayout)
     EXPECT_EQ(run.bytes, "abc\r\nzunt: a long diagnostic of thirty\r\nrow 4 col 1");
 }
 
+TEST(Console, ADiagnosticIsInTheTerminalsOwnColours)
+{
+    PtyRun run = run_on_pty(80, [] {
+        textcolor(14);
+        cprintf("yellow");
+        textattr(0x07);  // not shown until the next console text
+        warnx("plain");
+        textcolor(14);
+        cprintf("y");
+    });
+    EXPECT_EQ(run.bytes, "\x1b[0;93myellow\r\n\x1b[0mzunt: plain\r\n\x1b[0;93my\x1b[0m");
+}
+
 TEST(Console, TextInfoTellsTheTerminalsSize)
 {
     PtyRun run = run_on_pty(132, [] {

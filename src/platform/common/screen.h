@@ -43,7 +43,8 @@ public:
     // foreign text begins on a row of its own.
     void end_partial_row(std::string& out);
 
-    // Appends what puts the terminal back in its own colours, if needed.
+    // Appends what puts the terminal back in its own colours, if needed;
+    // console text after it is shown in its attribute again.
     void finish(std::string& out);
 
 private:

@@ -175,8 +175,11 @@ void console_before_diagnostic()
     Console& c = get();
     if (!c.stderr_same)
         return;
+    // The diagnostic is no console text: it starts on a row of its own,
+    // in the terminal's own colours, whatever the console's attribute.
     std::string out;
     c.screen->end_partial_row(out);
+    c.screen->finish(out);
     emit(c, out);
 }
 

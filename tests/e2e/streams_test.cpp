@@ -1,0 +1,210 @@
+// Where the program's other streams go: a diagnostic on standard error
+// sharing the terminal with the console, and a run with no terminal at
+// all.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
+
+#include "checks.h"
+#include "program_screen.h"
+#include "screen_model.h"
+#include "temp_drive.h"
+#include "tmux_pane.h"
+#include "zunt_text.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+const std::string backslash_diagnostic =
+    "zunt: C:\\a\\b: a name with a backslash cannot be entered, passed over";
+
+struct DiagnosticCase {
+    const char* label;
+    bool redirect_stdout;
+    bool match_before;  // a report line comes before the diagnostic
+    friend void PrintTo(const DiagnosticCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class Diagnostic : public ::testing::TestWithParam<std::tuple<DiagnosticCase, Size>> {};
+
+// A directory named "a\b" is passed over with a line on standard error,
+// which is the pane's terminal too. The line starts on a row of its own,
+// in the terminal's own colours, and the report goes on below it as the
+// console's rules say.
+TEST_P(Diagnostic, StartsOnARowOfItsOwnAndTheReportGoesOnBelow)
+{
+    const auto& [c, size] = GetParam();
+    TempDrive drive;
+    if (c.match_before)
+        drive.file("a.bak");
+    drive.file("a\\b/in.bak");
+    drive.file("z/z.bak");
+
+    const bool on_screen = !c.redirect_stdout;
+    ScreenModel want(size.width, size.height);
+    write_banner(want, on_screen);
+    if (c.match_before)
+        write_report_line(want, deleted("C:\\", "a.bak"), on_screen);
+    if (want.column() != 0)
+        want.crlf();
+    want.foreign_line(backslash_diagnostic);
+    write_report_line(want, deleted("C:\\z", "z.bak"), on_screen);
+    write_closing(want, true);
+
+    Pane pane = run_zunt(drive, RunOptions().stdout_to_file(c.redirect_stdout).sized(size));
+    SCOPED_TRACE(pane.dump());
+
+    EXPECT_EQ(pane.status, 1);
+    EXPECT_TRUE(shows(pane, want));
+    EXPECT_FALSE(drive.exists("a.bak"));
+    EXPECT_TRUE(drive.exists("a\\b/in.bak"));
+    EXPECT_FALSE(drive.exists("z/z.bak"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BackslashInAName, Diagnostic,
+    ::testing::Combine(
+        ::testing::Values(DiagnosticCase{"StdoutOnTerminal", false, true},
+                          // The diagnostic comes where the report runs on
+                          // in the middle of a row.
+                          DiagnosticCase{"StdoutRedirected", true, true},
+                          // Before any report line the banner's last colour
+                          // is still the terminal's.
+                          DiagnosticCase{"FirstThingAfterTheBanner", false, false}),
+        ::testing::ValuesIn(screen_sizes)),
+    [](const ::testing::TestParamInfo<std::tuple<DiagnosticCase, Size>>& info) {
+        return std::string(std::get<0>(info.param).label) + "_" +
+               size_name(std::get<1>(info.param));
+    });
+
+struct Detached {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string read_all(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Runs the program in a session of its own, so without a controlling
+// terminal, from the drive's root with it as C:, standard input from
+// /dev/null and the other two into files beside the drive. TERM names a
+// terminal that could show colours, to show it is not what decides.
+Detached run_detached(const TempDrive& drive)
+{
+    const fs::path root = fs::canonical(drive.root());
+    const fs::path out = drive.base() / "stdout", err = drive.base() / "stderr";
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string var = *e;
+        if (var.rfind("ZUNT_DRIVE_", 0) != 0 && var.rfind("NO_COLOR=", 0) != 0 &&
+            var.rfind("TERM=", 0) != 0)
+            env.push_back(var);
+    }
+    env.push_back("ZUNT_DRIVE_C=" + root.string());
+    env.push_back("TERM=xterm-256color");
+    std::vector<char*> envp;
+    for (std::string& v : env)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    if (pid == 0) {
+        // The program sweeps its whole drive: it starts only inside the
+        // throw-away one.
+        if (::setsid() < 0 || ::chdir(root.c_str()) != 0)
+            ::_exit(126);
+        int in = ::open("/dev/null", O_RDONLY);
+        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 ||
+            ::dup2(e, 2) < 0)
+            ::_exit(126);
+        char* argv[] = {const_cast<char*>(ZUNT_BINARY), nullptr};
+        ::execve(ZUNT_BINARY, argv, envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    Detached d;
+    d.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    d.out = read_all(out);
+    d.err = read_all(err);
+    return d;
+}
+
+// The lines of `text` split at LF, trailing blanks removed, without the
+// empty ones at its end.
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    return lines;
+}
+
+// With no terminal the console is standard error, as plain text: what an
+// 80-column console shows when standard output does not reach it, row by
+// row, with no escape sequence and no carriage return; standard output
+// gets its line breaks alone.
+TEST(NoTerminal, ConsoleTextGoesToStandardErrorAsPlainText)
+{
+    TempDrive drive;
+    drive.file("A.BAK");
+    drive.file("\x1b[31mred.tmp");
+    drive.file("WORK/B.OLD");
+    drive.file("keep.txt");
+
+    ScreenModel want(80, 25);
+    write_banner(want, false);
+    for (const std::string& line : {deleted("C:\\", "A.BAK"),
+                                    std::string("DELETED ===> C:\\\\␛[31mred.tmp"),
+                                    deleted("C:\\WORK", "B.OLD")})
+        write_report_line(want, line, false);
+    write_closing(want, true);
+    std::vector<std::string> want_lines;
+    for (int r = 1; r <= want.height(); ++r)
+        want_lines.push_back(want.row(r));
+    while (!want_lines.empty() && want_lines.back().empty())
+        want_lines.pop_back();
+
+    Detached d = run_detached(drive);
+
+    EXPECT_EQ(d.status, 0) << d.err;
+    EXPECT_EQ(d.out, "\r\n\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(d.err.find('\x1b'), std::string::npos) << d.err;
+    EXPECT_EQ(d.err.find('\r'), std::string::npos) << d.err;
+    EXPECT_EQ(lines_of(d.err), want_lines) << d.err;
+    EXPECT_EQ(drive.tree(), (std::vector<std::string>{"WORK/", "keep.txt"}));
+}
+
+}  // namespace
+}  // namespace e2e
