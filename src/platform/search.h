@@ -17,8 +17,9 @@ inline constexpr int attr_label = 0x08;
 inline constexpr int attr_directory = 0x10;
 inline constexpr int attr_archive = 0x20;
 
-// Room for a host name and its terminator.
-inline constexpr int name_size = 256;
+// Room for a host name and its terminator, in UTF-8: 255 bytes on a
+// POSIX host, up to 765 for the 255 UTF-16 units of a Windows name.
+inline constexpr int name_size = 768;
 
 struct ffblk {
     char ff_reserved[21];       // the platform's search state

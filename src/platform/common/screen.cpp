@@ -99,6 +99,18 @@ void Screen::put(std::string& out, std::string_view text, bool literal)
             text.remove_prefix(1);
             continue;
         }
+        // A run of printable ASCII, as far as the row goes, in one piece.
+        std::size_t run = 0, room = static_cast<std::size_t>(width_ - column_);
+        while (run < text.size() && run < room && text[run] >= 0x20 && text[run] < 0x7F)
+            ++run;
+        if (run > 0) {
+            out.append(text.data(), run);
+            column_ += static_cast<int>(run);
+            if (column_ >= width_)
+                next_row(out);
+            text.remove_prefix(run);
+            continue;
+        }
         Glyph g = next_glyph(text);
         put_glyph(out, g.bytes, g.columns);
         text.remove_prefix(static_cast<std::size_t>(g.consumed));

@@ -68,6 +68,20 @@ bool same_folded(std::string_view a, std::string_view b)
 
 }  // namespace
 
+std::uint64_t extension_key(std::string_view name)
+{
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return 0;
+    std::string_view ext = name.substr(dot + 1);
+    if (ext.size() > 7)
+        return long_extension;
+    std::uint64_t key = std::uint64_t{ext.size()} << 56;
+    for (std::size_t i = 0; i < ext.size(); ++i)
+        key |= std::uint64_t{static_cast<unsigned char>(fold(ext[i]))} << (8 * i);
+    return key;
+}
+
 Wildcard::Wildcard(std::string_view pattern) : pattern_(pattern)
 {
     if (pattern == "*" || pattern == "*.*")
@@ -78,6 +92,8 @@ Wildcard::Wildcard(std::string_view pattern) : pattern_(pattern)
         kind_ = Kind::extension;
     else
         kind_ = Kind::general;
+    if (kind_ == Kind::extension && extension_key(pattern) != long_extension)
+        key_ = extension_key(pattern);
 }
 
 bool Wildcard::matches(std::string_view name) const

@@ -44,15 +44,20 @@ struct Console {
 Console console;
 
 // Read by the signal handlers: where to write, whether the terminal is
-// showing colours of ours, and whether its size has changed.
+// showing colours of ours, whether its size has changed, and the text
+// held for a target that is no terminal.
 volatile sig_atomic_t signal_fd = -1;
 volatile sig_atomic_t colours_shown = 0;
 volatile sig_atomic_t resized = 0;
+char pending[4096];
+volatile sig_atomic_t pending_length = 0;
 
 // A break ends the program as it would have anyway, but leaves the
-// terminal in its own colours.
+// terminal in its own colours and a log with the text it was given.
 void on_break(int sig)
 {
+    if (signal_fd >= 0 && pending_length > 0)
+        (void)!::write(signal_fd, pending, static_cast<std::size_t>(pending_length));
     if (colours_shown && signal_fd >= 0) {
         static const char reset[] = "\x1b[0m";
         (void)!::write(signal_fd, reset, sizeof reset - 1);
@@ -143,7 +148,7 @@ Console& get()
     console.screen.emplace(width, height, start_attribute, console.escapes, console.terminal);
     console.stdout_same = same_target(1, console.fd);
     console.stderr_same = same_target(2, console.fd);
-    if (console.escapes) {
+    if (console.escapes || !console.terminal) {
         signal_fd = console.fd;
         for (int sig : {SIGINT, SIGTERM, SIGHUP})
             handle(sig, on_break);
@@ -151,14 +156,38 @@ Console& get()
     return console;
 }
 
+void write_pending(Console& c)
+{
+    if (pending_length > 0) {
+        write_all(c.fd, pending, static_cast<std::size_t>(pending_length));
+        pending_length = 0;
+    }
+}
+
+// A terminal gets each call's text at once; a file or pipe, which no one
+// watches as it fills, gets it a few kilobytes at a time.
 void emit(Console& c, const std::string& out)
 {
     if (out.empty())
         return;
     if (c.stdout_same)
         flush_stdout();
-    write_all(c.fd, out.data(), out.size());
-    colours_shown = c.screen->attribute() != start_attribute;
+    if (c.terminal) {
+        write_all(c.fd, out.data(), out.size());
+        colours_shown = c.screen->attribute() != start_attribute;
+        return;
+    }
+    std::size_t held = static_cast<std::size_t>(pending_length);
+    if (held + out.size() > sizeof pending) {
+        write_pending(c);
+        held = 0;
+    }
+    if (out.size() > sizeof pending) {
+        write_all(c.fd, out.data(), out.size());
+        return;
+    }
+    std::memcpy(pending + held, out.data(), out.size());
+    pending_length = static_cast<sig_atomic_t>(held + out.size());
 }
 
 }  // namespace
@@ -181,6 +210,7 @@ void console_before_diagnostic()
     c.screen->end_partial_row(out);
     c.screen->finish(out);
     emit(c, out);
+    write_pending(c);
 }
 
 void console_after_diagnostic(int columns)
@@ -203,7 +233,14 @@ void console_finish()
     std::string out;
     console.screen->finish(out);
     emit(console, out);
+    write_pending(console);
     colours_shown = 0;
+}
+
+void console_write_pending()
+{
+    if (console.ready)
+        write_pending(console);
 }
 
 void reset_console()
@@ -212,6 +249,7 @@ void reset_console()
     signal_fd = -1;
     colours_shown = 0;
     resized = 0;
+    pending_length = 0;
     reset_stdout();
 }
 
@@ -271,6 +309,7 @@ int cprintf(const char* fmt, ...)
     Console& c = get();
     Screen& s = *c.screen;
     std::string out;
+    out.reserve(128);
     va_list ap;
     va_start(ap, fmt);
     const char* run = fmt;
@@ -289,18 +328,26 @@ int cprintf(const char* fmt, ...)
         }
         while (*p >= '0' && *p <= '9')
             width = width * 10 + (*p++ - '0');
-        std::string arg;
+        std::string number;
+        std::string_view arg;
         switch (*p) {
         case 's': {
             const char* str = va_arg(ap, const char*);
             arg = str != nullptr ? str : "(null)";
             break;
         }
-        case 'd': arg = std::to_string(va_arg(ap, int)); break;
-        case 'c': arg = std::string(1, static_cast<char>(va_arg(ap, int))); break;
+        case 'd':
+            number = std::to_string(va_arg(ap, int));
+            arg = number;
+            break;
+        case 'c':
+            number = std::string(1, static_cast<char>(va_arg(ap, int)));
+            arg = number;
+            break;
         case '%': arg = "%"; break;
         default:  // an unknown conversion is shown as written
-            arg = std::string("%") + (*p != '\0' ? std::string(1, *p) : std::string());
+            number = std::string("%") + (*p != '\0' ? std::string(1, *p) : std::string());
+            arg = number;
             break;
         }
         if (*p != '\0')

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/wildcard.h"
 #include "posix/errors.h"
 #include "posix/syscalls.h"
 #include "posix/unique_fd.h"
@@ -24,8 +25,17 @@ bool is_dot_entry(const char* name)
 
 void add(Listing& out, const char* name, unsigned char type)
 {
-    if (!is_dot_entry(name))
-        out.entries.push_back({name, type});
+    if (is_dot_entry(name))
+        return;
+    std::string_view view(name);
+    ListedEntry e;
+    e.offset = static_cast<std::uint32_t>(out.names.size());
+    e.length = static_cast<std::uint32_t>(view.size());
+    e.ext_key = extension_key(view);
+    e.type = type;
+    out.names.append(view);
+    out.names.push_back('\0');
+    out.entries.push_back(e);
 }
 
 #ifdef __linux__
@@ -83,11 +93,11 @@ bool read_entries(int fd, Listing& out)
 
 }  // namespace
 
-ListedEntry* Listing::find(std::string_view name)
+ListedEntry* Listing::find(std::string_view wanted)
 {
-    auto it = std::lower_bound(entries.begin(), entries.end(), name,
-                               [](const ListedEntry& e, std::string_view n) { return e.name < n; });
-    return it != entries.end() && it->name == name ? &*it : nullptr;
+    auto it = std::lower_bound(entries.begin(), entries.end(), wanted,
+                               [this](const ListedEntry& e, std::string_view n) { return name(e) < n; });
+    return it != entries.end() && name(*it) == wanted ? &*it : nullptr;
 }
 
 bool read_listing(int fd, Listing& out)
@@ -95,7 +105,7 @@ bool read_listing(int fd, Listing& out)
     bool ok = read_entries(fd, out);
     int err = errno;
     std::sort(out.entries.begin(), out.entries.end(),
-              [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
+              [&out](const ListedEntry& a, const ListedEntry& b) { return out.name(a) < out.name(b); });
     errno = err;
     return ok;
 }

@@ -40,6 +40,8 @@ Stdout& get()
 
 void put(Stdout& s, const char* data, std::size_t size)
 {
+    if (stdout_shares_console())
+        console_write_pending();  // what the console wrote first comes first
     if (!s.buffered) {
         write_all(1, data, size);
         return;

@@ -24,14 +24,17 @@ int unlink(const char* name)
     int here = current_dir_fd();
     if (here < 0)
         return fail_errno(ENOENT);
+    // Looked at again, not taken from the search: what is removed is what
+    // is there now.
     struct stat st;
     if (sys.fstatat(here, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return fail_errno(errno);
-    if (S_ISDIR(st.st_mode))
+    mode_t mode = st.st_mode;
+    if (S_ISDIR(mode))
         return fail_errno(EISDIR);
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    if (!S_ISREG(mode) && !S_ISLNK(mode))
         return fail("not a file");
-    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0)
+    if (S_ISREG(mode) && (mode & 0222) == 0)
         return fail("read-only");
     if (sys.unlinkat(here, name, 0) != 0)
         return fail_errno(errno);

@@ -61,11 +61,11 @@ static_assert(sizeof(SlotRef) <= sizeof(ffblk::ff_reserved));
 
 // The attribute bits the listing alone tells, or -1 for entries that are
 // no files in the DOS sense. DT_UNKNOWN needs a look at the entry.
-int listed_attributes(int dirfd, ListedEntry& e)
+int listed_attributes(int dirfd, const Listing& listing, ListedEntry& e)
 {
     if (e.type == DT_UNKNOWN) {
         struct stat st;
-        if (sys.fstatat(dirfd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (sys.fstatat(dirfd, listing.c_name(e), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return -1;
         e.type = S_ISDIR(st.st_mode)   ? DT_DIR
                  : S_ISREG(st.st_mode) ? DT_REG
@@ -74,7 +74,7 @@ int listed_attributes(int dirfd, ListedEntry& e)
     }
     mode_t mode = e.type == DT_DIR ? S_IFDIR : e.type == DT_REG ? S_IFREG
                 : e.type == DT_LNK ? S_IFLNK : S_IFIFO;
-    return attributes_of(e.name, mode | 0200);
+    return attributes_of(listing.name(e), mode | 0200);
 }
 
 bool reuse_listings = true;
@@ -121,28 +121,34 @@ bool fill_from(Search& s, ffblk* blk)
         }
         return true;
     }
+    const Listing& listing = *s.listing;
     while (s.next < s.hits.size()) {
         ListedEntry& e = s.listing->entries[s.hits[s.next++]];
         if (e.removed)
             continue;
-        int attrib = listed_attributes(s.dirfd, e);
+        int attrib = listed_attributes(s.dirfd, listing, e);
         unsigned short date = 0, time = 0;
         long size = 0;
-        if (s.look_closer && e.type != DT_DIR) {
+        if (s.look_closer && e.type != DT_DIR && s.dirfd >= 0) {
+            // An entry that cannot be looked at (a directory that may be
+            // listed but not searched) is still returned, as listed; only
+            // one that is gone is not.
             struct stat st;
-            if (s.dirfd < 0 || sys.fstatat(s.dirfd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;  // gone since it was listed
-            attrib = attributes_of(e.name, st.st_mode);
-            if (attrib < 0)
+            if (sys.fstatat(s.dirfd, listing.c_name(e), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                attrib = attributes_of(listing.name(e), st.st_mode);
+                if (attrib < 0)
+                    continue;
+                size = static_cast<long>(st.st_size);
+                dos_date_time(st.st_mtime, date, time);
+            } else if (errno == ENOENT) {
                 continue;
-            size = static_cast<long>(st.st_size);
-            dos_date_time(st.st_mtime, date, time);
+            }
         }
         blk->ff_attrib = static_cast<char>(attrib);
         blk->ff_ftime = time;
         blk->ff_fdate = date;
         blk->ff_fsize = size;
-        std::memcpy(blk->ff_name, e.name.c_str(), e.name.size() + 1);
+        std::memcpy(blk->ff_name, listing.c_name(e), e.length + 1);
         return true;
     }
     return false;
@@ -158,11 +164,14 @@ Search* slot_of(const ffblk* blk)
     return s.live && s.generation == ref.generation ? &s : nullptr;
 }
 
+// The slot keeps its buffer for the next search, unless it grew large.
 void release(Search& s)
 {
     s.live = false;
     s.listing.reset();
-    s.hits = {};
+    s.hits.clear();
+    if (s.hits.capacity() > 4096)
+        s.hits.shrink_to_fit();
     free_slots.push_back(static_cast<std::uint32_t>(&s - slots.data()));
 }
 
@@ -197,30 +206,6 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
         return fail_errno(ENOENT);
     std::shared_ptr<Listing> listing = listing_of_current(dirfd);
 
-    Search s;
-    s.listing = listing;
-    s.dirfd = dirfd;
-    s.look_closer = (attrib & attr_directory) == 0;
-    s.dots = !current_dir_is_root() && (attrib & (attr_directory | attr_hidden)) ==
-                                            (attr_directory | attr_hidden) &&
-             wildcard_match(pattern, ".") && wildcard_match(pattern, "..");
-    Wildcard wildcard(pattern);
-    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-        ListedEntry& e = listing->entries[i];
-        if (e.removed || !wildcard.matches(e.name))
-            continue;
-        int bits = listed_attributes(dirfd, e);
-        if (bits < 0 || !mask_admits(bits, attrib))
-            continue;
-        if ((bits & attr_directory) && e.name.find('\\') != std::string::npos) {
-            warn_unrepresentable(current_dir_text(), e.name);
-            continue;
-        }
-        if (e.name.size() >= static_cast<std::size_t>(name_size))
-            continue;
-        s.hits.push_back(static_cast<std::uint32_t>(i));
-    }
-
     std::uint32_t index;
     if (free_slots.empty()) {
         index = static_cast<std::uint32_t>(slots.size());
@@ -229,14 +214,37 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
         index = free_slots.back();
         free_slots.pop_back();
     }
-    Search& slot = slots[index];
-    std::uint32_t generation = slot.generation + 1;
-    slot = std::move(s);
-    slot.generation = generation;
-    slot.live = true;
+    Search& s = slots[index];
+    s.listing = listing;
+    s.dirfd = dirfd;
+    s.next = 0;
+    s.hits.clear();
+    s.look_closer = (attrib & attr_directory) == 0;
+    s.dots = !current_dir_is_root() && (attrib & (attr_directory | attr_hidden)) ==
+                                            (attr_directory | attr_hidden) &&
+             wildcard_match(pattern, ".") && wildcard_match(pattern, "..");
+    Wildcard wildcard(pattern);
+    std::uint64_t key = wildcard.key();
+    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
+        ListedEntry& e = listing->entries[i];
+        if (e.removed || (key != 0 ? e.ext_key != key : !wildcard.matches(listing->name(e))))
+            continue;
+        int bits = listed_attributes(dirfd, *listing, e);
+        if (bits < 0 || !mask_admits(bits, attrib))
+            continue;
+        if ((bits & attr_directory) && listing->name(e).find('\\') != std::string_view::npos) {
+            warn_unrepresentable(current_dir_text(), std::string(listing->name(e)));
+            continue;
+        }
+        if (e.length >= static_cast<std::uint32_t>(name_size))
+            continue;
+        s.hits.push_back(static_cast<std::uint32_t>(i));
+    }
+    std::uint32_t generation = ++s.generation;
+    s.live = true;
 
-    if (!fill_from(slot, blk)) {
-        release(slot);
+    if (!fill_from(s, blk)) {
+        release(s);
         return fail_errno(ENOENT);
     }
     SlotRef ref;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <sys/types.h>
 
 namespace platform::posix {
 

@@ -13,8 +13,12 @@ void console_note_stdout_line_break();
 void console_before_diagnostic();
 void console_after_diagnostic(int columns);
 
-// Puts the terminal back in its own colours.
+// Writes out what the console holds and puts the terminal back in its
+// own colours.
 void console_finish();
+
+// Writes out the console text held for a target that is no terminal.
+void console_write_pending();
 
 // Whether standard output goes where the console does.
 bool stdout_shares_console();

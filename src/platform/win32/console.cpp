@@ -1,0 +1,94 @@
+// The console display: the Windows console when the process has one
+// (console_window.h), standard error as plain text otherwise
+// (plain_display.h). Each cprintf call is formatted in full and then
+// written at once.
+#include "platform/console.h"
+
+#include <cstdarg>
+#include <memory>
+
+#include "win32/console_format.h"
+#include "win32/console_window.h"
+#include "win32/plain_display.h"
+#include "win32/terminal.h"
+
+namespace platform {
+namespace win32 {
+namespace {
+
+std::unique_ptr<Display> display;
+
+Display& get()
+{
+    if (!display) {
+        display = ConsoleWindow::open();
+        if (!display)
+            display = std::make_unique<PlainDisplay>();
+    }
+    return *display;
+}
+
+}  // namespace
+
+void console_note_stdout_line_break()
+{
+    get().note_stdout_line_break();
+}
+
+void console_before_diagnostic()
+{
+    get().before_diagnostic();
+}
+
+void console_after_diagnostic(int columns)
+{
+    get().after_diagnostic(columns);
+}
+
+void console_finish()
+{
+    if (display)
+        display->finish();
+}
+
+void reset_console()
+{
+    display.reset();
+    reset_stdout();
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+void gettextinfo(text_info* info)
+{
+    Display& d = get();
+    d.fill(*info);
+    info->attribute = static_cast<unsigned char>(d.attribute());
+    info->normattr = static_cast<unsigned char>(d.start_attribute());
+}
+
+void textcolor(int colour)
+{
+    Display& d = get();
+    d.set_attribute((d.attribute() & 0x70) | (colour & 0x8F));
+}
+
+void textattr(int attr)
+{
+    get().set_attribute(attr);
+}
+
+int cprintf(const char* fmt, ...)
+{
+    Display& d = get();
+    va_list ap;
+    va_start(ap, fmt);
+    int n = format_console(d, fmt, ap);
+    va_end(ap);
+    d.end();
+    return n;
+}
+
+}  // namespace platform

@@ -1,0 +1,28 @@
+// Where the console text goes: the Windows console itself, or, when the
+// process has none, standard error as plain text.
+#pragma once
+
+#include "platform/console.h"
+#include "win32/console_format.h"
+
+namespace platform::win32 {
+
+class Display : public ConsoleSink {
+public:
+    // Fills everything but the attributes.
+    virtual void fill(text_info& info) const = 0;
+    // The PC attribute in force at start, blink bit cleared.
+    virtual int start_attribute() const = 0;
+    virtual int attribute() const = 0;
+    virtual void set_attribute(int attr) = 0;
+    // Writes out what the pieces of one cprintf call made.
+    virtual void end() = 0;
+
+    virtual void note_stdout_line_break() = 0;
+    virtual void before_diagnostic() = 0;
+    virtual void after_diagnostic(int columns) = 0;
+    // Puts the target back as it was found.
+    virtual void finish() = 0;
+};
+
+}  // namespace platform::win32

@@ -1,0 +1,60 @@
+#include "win32/plain_display.h"
+
+#include "win32/streams.h"
+#include "win32/terminal.h"
+
+namespace platform::win32 {
+
+PlainDisplay::PlainDisplay()
+    : err_(std_handle(STD_ERROR_HANDLE)),
+      stdout_same_(same_target(std_handle(STD_OUTPUT_HANDLE), err_)),
+      screen_(80, 25, start_attribute_, false, true)
+{
+}
+
+void PlainDisplay::fill(text_info& info) const
+{
+    info.winleft = 1;
+    info.wintop = 1;
+    info.winright = static_cast<unsigned char>(screen_.width());
+    info.winbottom = static_cast<unsigned char>(screen_.height());
+    info.currmode = 3;  // 80-column colour text
+    info.screenheight = static_cast<unsigned char>(screen_.height());
+    info.screenwidth = static_cast<unsigned char>(screen_.width());
+    info.curx = static_cast<unsigned char>(screen_.column() + 1);
+    info.cury = static_cast<unsigned char>(screen_.row() + 1);
+}
+
+void PlainDisplay::end()
+{
+    if (out_.empty())
+        return;
+    if (stdout_same_)
+        flush_stdout();
+    write_all(err_, out_.data(), out_.size());
+    out_.clear();
+}
+
+void PlainDisplay::note_stdout_line_break()
+{
+    if (stdout_same_)
+        screen_.note_line_break();
+}
+
+void PlainDisplay::before_diagnostic()
+{
+    std::string row_end;
+    screen_.end_partial_row(row_end);
+    write_all(err_, row_end.data(), row_end.size());
+}
+
+// The line took as many rows as its width needs, and its line break
+// ended the last of them.
+void PlainDisplay::after_diagnostic(int columns)
+{
+    int rows = columns == 0 ? 1 : (columns - 1) / screen_.width() + 1;
+    for (int i = 0; i < rows; ++i)
+        screen_.note_line_break();
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,44 @@
+// The console display without a console: standard error, as plain text
+// with CR LF line breaks. The shared cursor model (common/screen.h)
+// keeps the PC's layout with blanks: a line feed keeps the column, rows
+// end at 80 columns.
+#pragma once
+
+#include <string>
+#include <windows.h>
+
+#include "common/screen.h"
+#include "win32/display.h"
+
+namespace platform::win32 {
+
+class PlainDisplay final : public Display {
+public:
+    PlainDisplay();
+
+    void literal(std::string_view text) override { screen_.put(out_, text, true); }
+    void data(std::string_view text) override { screen_.put(out_, text, false); }
+    void pad(int columns) override { screen_.pad(out_, columns); }
+
+    void fill(text_info& info) const override;
+    int start_attribute() const override { return start_attribute_; }
+    int attribute() const override { return screen_.attribute(); }
+    void set_attribute(int attr) override { screen_.set_attribute(attr); }
+    void end() override;
+
+    void note_stdout_line_break() override;
+    void before_diagnostic() override;
+    void after_diagnostic(int columns) override;
+    void finish() override {}
+
+private:
+    // Light grey on black, the PC's usual start.
+    static constexpr int start_attribute_ = 0x07;
+
+    HANDLE err_;
+    bool stdout_same_;  // standard output goes to the same file or pipe
+    Screen screen_;
+    std::string out_;
+};
+
+}  // namespace platform::win32

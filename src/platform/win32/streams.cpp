@@ -1,0 +1,78 @@
+#include "win32/streams.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "win32/utf.h"
+
+namespace platform::win32 {
+
+HANDLE std_handle(DWORD which)
+{
+    HANDLE h = ::GetStdHandle(which);
+    return h == INVALID_HANDLE_VALUE ? nullptr : h;
+}
+
+bool is_console(HANDLE h)
+{
+    DWORD mode;
+    return h != nullptr && ::GetConsoleMode(h, &mode);
+}
+
+bool same_target(HANDLE a, HANDLE b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a == b)
+        return true;
+    // Windows 10 and later compare the objects themselves; earlier
+    // systems lack the call, and a disk file is then known by its volume
+    // and index.
+    using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
+    static const auto compare = reinterpret_cast<Compare>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernelbase.dll"), "CompareObjectHandles")));
+    if (compare != nullptr && compare(a, b))
+        return true;
+    BY_HANDLE_FILE_INFORMATION x, y;
+    return ::GetFileType(a) == FILE_TYPE_DISK && ::GetFileType(b) == FILE_TYPE_DISK &&
+           ::GetFileInformationByHandle(a, &x) && ::GetFileInformationByHandle(b, &y) &&
+           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+}
+
+void write_all(HANDLE h, const char* data, std::size_t size)
+{
+    if (h == nullptr)
+        return;
+    while (size > 0) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20)), done = 0;
+        if (!::WriteFile(h, data, chunk, &done, nullptr) || done == 0)
+            return;
+        data += done;
+        size -= done;
+    }
+}
+
+void write_console(HANDLE h, std::wstring_view text)
+{
+    // Older consoles refuse very long writes.
+    while (!text.empty()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 8192)), done = 0;
+        if (!::WriteConsoleW(h, text.data(), chunk, &done, nullptr) || done == 0)
+            return;
+        text.remove_prefix(done);
+    }
+}
+
+void write_text(HANDLE h, std::string_view text)
+{
+    if (!is_console(h)) {
+        write_all(h, text.data(), text.size());
+        return;
+    }
+    if (std::optional<std::wstring> wide = to_utf16(text))
+        write_console(h, *wide);
+}
+
+}  // namespace platform::win32

@@ -1,0 +1,32 @@
+// The standard handles: what they are, and writing to them.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <windows.h>
+
+namespace platform::win32 {
+
+// The standard handle `which` (STD_OUTPUT_HANDLE...), or nullptr when
+// the process has none.
+HANDLE std_handle(DWORD which);
+
+// Whether `h` is a console screen buffer.
+bool is_console(HANDLE h);
+
+// Whether `a` and `b` lead to one and the same file, pipe or device, as
+// after "2>&1".
+bool same_target(HANDLE a, HANDLE b);
+
+// Writes all of `data` to `h`, retrying short writes; nothing when `h`
+// is nullptr.
+void write_all(HANDLE h, const char* data, std::size_t size);
+
+// Writes UTF-16 text to the console screen buffer `h`.
+void write_console(HANDLE h, std::wstring_view text);
+
+// Writes UTF-8 text to `h`: as UTF-16 when it is a console (which would
+// take bytes in its own code page), as the bytes themselves otherwise.
+void write_text(HANDLE h, std::string_view text);
+
+}  // namespace platform::win32
