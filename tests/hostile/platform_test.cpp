@@ -216,6 +216,12 @@ INSTANTIATE_TEST_SUITE_P(Table, DirChanges, testing::Values(
                       errno = EMFILE;
                       return -1;
                   };
+#ifdef __linux__
+                  posix::sys.openat2 = [](int, const char*, struct open_how*, size_t) -> long {
+                      errno = EMFILE;
+                      return -1;
+                  };
+#endif
               },
               "too many open files", "no handle left to open it with"}),
     [](const testing::TestParamInfo<DirChange>& info) { return info.param.name; });

@@ -1,5 +1,6 @@
 #include "platform/drive.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/diag.h"
 #include "platform/search.h"
 #include "posix/drives.h"
+#include "posix/syscalls.h"
 #include "temp_tree.h"
 
 namespace platform {
@@ -107,6 +109,38 @@ INSTANTIATE_TEST_SUITE_P(Table, ChdirTest, testing::Values(
     ChdirCase{"C:\\WORK", "Q:\\", -1, "C:\\WORK"},
     ChdirCase{"C:\\WORK", "C:\\\\A", -1, "C:\\WORK"},
     ChdirCase{"C:\\WORK", "", -1, "C:\\WORK"}));
+
+#ifdef __linux__
+// Where the kernel cannot confine opens itself (no openat2, or a filter
+// forbids it), the layer's own checks refuse the same things.
+class WithoutKernelConfinement : public ChdirTest {
+protected:
+    void SetUp() override
+    {
+        ChdirTest::SetUp();
+        posix::sys.openat2 = [](int, const char*, struct open_how*, size_t) -> long {
+            errno = ENOSYS;
+            return -1;
+        };
+    }
+    void TearDown() override { posix::sys = posix::real_syscalls; }
+};
+
+TEST_P(WithoutKernelConfinement, MovesOrChangesNothing)
+{
+    const ChdirCase& c = GetParam();
+    DriveScope drive(tree.path());
+    ASSERT_EQ(platform::chdir(c.from), 0);
+    EXPECT_EQ(platform::chdir(c.path), c.result) << c.path;
+    EXPECT_EQ(cwd_text(), c.after) << c.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WithoutKernelConfinement, testing::Values(
+    ChdirCase{"C:\\", "C:\\WORK\\A\\B", 0, "C:\\WORK\\A\\B"},
+    ChdirCase{"C:\\WORK\\A\\B", "..", 0, "C:\\WORK\\A"},
+    ChdirCase{"C:\\WORK", "C:\\WORK\\link", -1, "C:\\WORK"},
+    ChdirCase{"C:\\WORK", "C:\\WORK\\file.txt", -1, "C:\\WORK"}));
+#endif
 
 TEST_F(DriveTest, NeverChangesTheProcessWorkingDirectory)
 {

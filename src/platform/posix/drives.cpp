@@ -76,10 +76,48 @@ Table table;
 
 constexpr int dir_open_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
+#ifdef __linux__
+// Whether the kernel confines opens itself (openat2); cleared for good the
+// first time it answers that it does not.
+bool kernel_confines = true;
+
+// Opens `name` inside `dirfd` with the kernel refusing any symbolic link
+// and any mount point on the way. Returns false when the kernel cannot
+// do so; then `fd` is unset and nothing is recorded.
+bool open_confined(int dirfd, const char* name, UniqueFd& fd)
+{
+    if (!kernel_confines)
+        return false;
+    struct open_how how = {};
+    how.flags = dir_open_flags;
+    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    fd.reset(static_cast<int>(sys.openat2(dirfd, name, &how, sizeof how)));
+    if (fd.valid())
+        return true;
+    if (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG) {
+        kernel_confines = false;  // an old kernel, or a filter that forbids it
+        return false;
+    }
+    if (errno == EXDEV)
+        fail_at_drive_edge();
+    else
+        fail_errno(errno);
+    return true;
+}
+#endif
+
 // Opens `name` inside `dirfd` as a directory on the drive's own mount,
-// never through a symbolic link.
+// never through a symbolic link. `id` is filled when the identity had to
+// be taken anyway; otherwise it is left unknown, to be taken only if the
+// handle is ever closed (see trim_handles).
 UniqueFd open_subdir(int dirfd, const char* name, const Identity& root, FileId& id)
 {
+    id = {};
+#ifdef __linux__
+    UniqueFd confined;
+    if (open_confined(dirfd, name, confined))
+        return confined;
+#endif
     UniqueFd fd(sys.openat(dirfd, name, dir_open_flags));
     if (!fd.valid()) {
         fail_errno(errno);
@@ -100,6 +138,13 @@ UniqueFd open_subdir(int dirfd, const char* name, const Identity& root, FileId& 
     return fd;
 }
 
+// The identity of an open directory handle; zero when it cannot be had.
+FileId identity_of(int fd)
+{
+    Identity here;
+    return identify(fd, here) ? FileId{here.dev, here.ino} : FileId{};
+}
+
 DirNames names_of(const DirState& s)
 {
     DirNames names;
@@ -113,6 +158,7 @@ Level root_level(const Drive& drive)
 {
     Level root;
     root.fd = open_subdir(drive.root.get(), ".", drive.root_identity, root.id);
+    root.id = drive.root_id;
     return root;
 }
 
@@ -124,7 +170,9 @@ bool ensure_open(const Drive& drive, DirState& s, std::size_t k)
     if (k + 1 < s.levels.size() && s.levels[k + 1].fd.valid()) {
         FileId id;
         UniqueFd up = open_subdir(s.levels[k + 1].fd.get(), "..", drive.root_identity, id);
-        if (up.valid() && id == s.levels[k].id) {
+        if (up.valid() && id == FileId{})
+            id = identity_of(up.get());
+        if (up.valid() && id == s.levels[k].id && !(id == FileId{})) {
             s.levels[k].fd = std::move(up);
             return true;
         }
@@ -139,13 +187,26 @@ bool ensure_open(const Drive& drive, DirState& s, std::size_t k)
         UniqueFd next = open_subdir(base, s.levels[i].name.c_str(), drive.root_identity, id);
         if (!next.valid())
             return false;
-        if (!(id == s.levels[i].id))
+        if (id == FileId{})
+            id = identity_of(next.get());
+        if (!(id == s.levels[i].id) || id == FileId{})
             return fail("moved"), false;
         walk = std::move(next);
         base = walk.get();
     }
     s.levels[k].fd = std::move(walk);
     return true;
+}
+
+// Closes a level's handle, keeping what it takes to know the directory
+// again when it is reopened.
+void close_level(Level& level)
+{
+    if (!level.fd.valid())
+        return;
+    if (level.id == FileId{})
+        level.id = identity_of(level.fd.get());
+    level.fd.reset();
 }
 
 // Closes the handles of all but the nearest levels, so that their number
@@ -155,7 +216,7 @@ void trim_handles(DirState& s)
     if (s.levels.size() <= open_levels_max + 1)
         return;
     for (std::size_t i = 1; i < s.levels.size() - open_levels_max; ++i)
-        s.levels[i].fd.reset();
+        close_level(s.levels[i]);
 }
 
 // Opens levels for target[from..] below s.levels[from]; appends them to
@@ -171,7 +232,7 @@ bool descend(const Drive& drive, int base, const DirNames& target, std::size_t f
         if (!next.fd.valid())
             return false;
         if (tail.size() >= open_levels_max)
-            tail[tail.size() - open_levels_max].fd.reset();
+            close_level(tail[tail.size() - open_levels_max]);
         tail.push_back(std::move(next));
     }
     return true;
@@ -416,6 +477,9 @@ std::shared_ptr<Listing>& current_listing()
 void reset_drives()
 {
     table = Table{};
+#ifdef __linux__
+    kernel_confines = true;
+#endif
 }
 
 }  // namespace posix

@@ -21,6 +21,9 @@ const Syscalls real_syscalls = {
 #ifdef __linux__
     [](int fd, void* buf, size_t count) { return ::syscall(SYS_getdents64, fd, buf, count); },
     ::statx,
+    [](int dirfd, const char* path, struct open_how* how, size_t size) {
+        return ::syscall(SYS_openat2, dirfd, path, how, size);
+    },
 #endif
 };
 

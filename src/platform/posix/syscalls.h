@@ -5,6 +5,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#ifdef __linux__
+#include <linux/openat2.h>
+#endif
 
 namespace platform::posix {
 
@@ -21,6 +24,7 @@ struct Syscalls {
 #ifdef __linux__
     long (*getdents64)(int fd, void* buf, size_t count);
     int (*statx)(int dirfd, const char* path, int flags, unsigned int mask, struct statx* out);
+    long (*openat2)(int dirfd, const char* path, struct open_how* how, size_t size);
 #endif
 };
 
