@@ -19,9 +19,6 @@ const Calls real_calls = {
     [](HANDLE h, FILE_INFO_BY_HANDLE_CLASS what, void* in, DWORD size) {
         return ::SetFileInformationByHandle(h, what, in, size);
     },
-    [](HANDLE h, wchar_t* out, DWORD size, DWORD flags) {
-        return ::GetFinalPathNameByHandleW(h, out, size, flags);
-    },
 };
 
 Calls sys = real_calls;

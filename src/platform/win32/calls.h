@@ -12,8 +12,10 @@ struct Calls {
     BOOL (*find_next)(HANDLE find, WIN32_FIND_DATAW* data);
     BOOL (*get_info)(HANDLE h, FILE_INFO_BY_HANDLE_CLASS what, void* out, DWORD size);
     BOOL (*set_info)(HANDLE h, FILE_INFO_BY_HANDLE_CLASS what, void* in, DWORD size);
-    DWORD (*final_path)(HANDLE h, wchar_t* out, DWORD size, DWORD flags);
 };
+
+// FileNormalizedNameInfo, which MinGW's headers number wrongly.
+inline constexpr auto file_normalized_name_info = static_cast<FILE_INFO_BY_HANDLE_CLASS>(24);
 
 // The table in use; starts out as the real calls.
 extern Calls sys;

@@ -30,8 +30,9 @@ BOOL WINAPI on_break(DWORD)
     return FALSE;
 }
 
-// Processed output (CR and LF act) with the PC's immediate wrap; no VT
-// processing, and no deferred wrap, which comes with it.
+// Processed output (CR and LF act) with the PC's immediate wrap: no VT
+// processing and no DISABLE_NEWLINE_AUTO_RETURN, which bring a
+// terminal's deferred wrap.
 DWORD pc_mode(DWORD mode)
 {
     return (mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT) &
@@ -79,6 +80,15 @@ ConsoleWindow::~ConsoleWindow()
 void ConsoleWindow::put_glyphs(std::string_view text)
 {
     while (!text.empty()) {
+        // Printable ASCII is its own UTF-16.
+        std::size_t run = 0;
+        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F)
+            ++run;
+        if (run > 0) {
+            pending_.append(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(run));
+            text.remove_prefix(run);
+            continue;
+        }
         Glyph g = next_glyph(text);
         if (std::optional<std::wstring> wide = to_utf16(g.bytes))
             pending_ += *wide;
@@ -135,19 +145,16 @@ void ConsoleWindow::flush()
 }
 
 // Down one row, in the same column. The console's own line feed goes
-// down (scrolling at the bottom, the new row blank in the current
+// down (scrolling at the bottom, the new row filled in the current
 // attribute) and to the first column; the column is then put back.
 void ConsoleWindow::line_feed()
 {
     flush();
     apply_attribute();
     CONSOLE_SCREEN_BUFFER_INFO before, after;
-    if (!::GetConsoleScreenBufferInfo(out_.get(), &before)) {
-        write_console(out_.get(), L"\n");
-        return;
-    }
+    bool known = ::GetConsoleScreenBufferInfo(out_.get(), &before);
     write_console(out_.get(), L"\n");
-    if (before.dwCursorPosition.X != 0 && ::GetConsoleScreenBufferInfo(out_.get(), &after))
+    if (known && before.dwCursorPosition.X != 0 && ::GetConsoleScreenBufferInfo(out_.get(), &after))
         ::SetConsoleCursorPosition(out_.get(), {before.dwCursorPosition.X, after.dwCursorPosition.Y});
 }
 

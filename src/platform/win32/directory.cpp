@@ -1,5 +1,7 @@
 #include "win32/directory.h"
 
+#include <vector>
+
 #include "win32/calls.h"
 #include "win32/errors.h"
 
@@ -18,6 +20,16 @@ bool same_text(std::wstring_view a, std::wstring_view b)
                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+// Wine leaves out the full stops and blanks that end a name when it
+// tells a handle's name, as the Win32 namespace does; names that differ
+// only there are taken for one.
+std::wstring_view trim_end(std::wstring_view name)
+{
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' '))
+        name.remove_suffix(1);
+    return name;
+}
+
 }  // namespace
 
 std::wstring join_path(std::wstring_view dir, std::wstring_view name)
@@ -31,17 +43,16 @@ std::wstring join_path(std::wstring_view dir, std::wstring_view name)
 
 std::wstring final_path_of(HANDLE h)
 {
-    std::wstring buf(MAX_PATH, L'\0');
-    for (DWORD flags : {FILE_NAME_NORMALIZED | VOLUME_NAME_NT, FILE_NAME_OPENED | VOLUME_NAME_NT}) {
-        for (;;) {
-            DWORD n = sys.final_path(h, buf.data(), static_cast<DWORD>(buf.size()), flags);
-            if (n == 0)
-                break;
-            if (n < buf.size()) {
-                buf.resize(n);
-                return buf;
-            }
-            buf.resize(n);  // the size needed, terminator included
+    // Newer systems tell the name as stored (long names in their own
+    // case), older ones and Wine the name as opened; both from the
+    // volume's root, which needs no mount manager (Wine's does not know
+    // of drives mapped while it runs). GetFinalPathNameByHandle would
+    // tell the same, but fails under Wine beyond 260 characters.
+    static std::vector<DWORD> buf(1 + 32768 * sizeof(wchar_t) / sizeof(DWORD));
+    for (FILE_INFO_BY_HANDLE_CLASS what : {file_normalized_name_info, FileNameInfo}) {
+        if (sys.get_info(h, what, buf.data(), static_cast<DWORD>(buf.size() * sizeof(DWORD)))) {
+            const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buf.data());
+            return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
         }
     }
     return {};
@@ -49,21 +60,23 @@ std::wstring final_path_of(HANDLE h)
 
 bool is_entry_of(std::wstring_view final, std::wstring_view dir_final, std::wstring_view name)
 {
-    if (final.empty() || dir_final.empty())
+    if (dir_final.empty())
         return true;
-    std::size_t sep = dir_final.back() == L'\\' ? 0 : 1;
-    return final.size() == dir_final.size() + sep + name.size() &&
-           same_text(final.substr(0, dir_final.size()), dir_final) &&
-           (sep == 0 || final[dir_final.size()] == L'\\') &&
-           same_text(final.substr(dir_final.size() + sep), name);
+    if (final.empty())
+        return false;
+    std::size_t at = dir_final.size() + (dir_final.back() == L'\\' ? 0 : 1);
+    if (final.size() < at || !same_text(final.substr(0, dir_final.size()), dir_final) ||
+        (at > dir_final.size() && final[dir_final.size()] != L'\\'))
+        return false;
+    std::wstring_view rest = final.substr(at);
+    return rest.find(L'\\') == std::wstring_view::npos && same_text(trim_end(rest), trim_end(name));
 }
 
-std::wstring stored_name(std::wstring_view final, std::wstring_view fallback)
+std::wstring stored_name(std::wstring_view final, std::wstring_view name)
 {
     std::size_t sep = final.rfind(L'\\');
-    if (final.empty() || sep == std::wstring_view::npos || sep + 1 == final.size())
-        return std::wstring(fallback);
-    return std::wstring(final.substr(sep + 1));
+    std::wstring_view last = sep == std::wstring_view::npos ? final : final.substr(sep + 1);
+    return std::wstring(same_text(last, name) ? last : name);
 }
 
 bool open_root(int letter, OpenDir& out)

@@ -25,18 +25,21 @@ struct OpenDir {
 // `dir` joined with `name`.
 std::wstring join_path(std::wstring_view dir, std::wstring_view name);
 
-// The system's full name of the object open as `h` (volume in NT form),
-// or an empty text when it cannot tell.
+// The system's name for the object open as `h`, from its volume's root
+// ("\WORK\A.BAK"), or an empty text when it cannot tell.
 std::wstring final_path_of(HANDLE h);
 
-// Whether `final` is `dir_final` joined with `name` (letter case aside),
-// that is, whether what was opened by that name is the entry itself and
-// not what a link leads to. Without both paths there is nothing to
-// compare, and the answer is yes.
+// Whether `final` is `dir_final` joined with `name` (letter case, and
+// full stops and blanks at the end, aside), that is, whether what was
+// opened by that name is the entry itself and not what a link leads to.
+// When the system cannot name the directory, there is nothing to compare
+// and the answer is yes; when it names the directory but not the entry,
+// no.
 bool is_entry_of(std::wstring_view final, std::wstring_view dir_final, std::wstring_view name);
 
-// The last name in `final` (the entry's name as stored), or `fallback`.
-std::wstring stored_name(std::wstring_view final, std::wstring_view fallback);
+// `name` as stored: the last name in `final` when it differs from `name`
+// in letter case only, else `name` itself.
+std::wstring stored_name(std::wstring_view final, std::wstring_view name);
 
 // Opens the root of drive `letter` (0 for A:). Returns false, with the
 // reason recorded, when it cannot be opened.
