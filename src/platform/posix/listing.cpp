@@ -58,6 +58,14 @@ bool read_entries(int fd, Listing& out)
             return true;
         if (n < 0)
             return fail_errno(errno), false;
+        // Most directories fit in one batch: size both from it, which
+        // saves regrowing them entry by entry. (Records take at least 24
+        // bytes, names less room than their records.) Larger ones grow
+        // as vectors do.
+        if (out.entries.empty()) {
+            out.entries.reserve(static_cast<std::size_t>(n) / 24);
+            out.names.reserve(static_cast<std::size_t>(n));
+        }
         for (long pos = 0; pos < n;) {
             auto* d = reinterpret_cast<LinuxDirent64*>(buf + pos);
             add(out, d->d_name, d->d_type);
