@@ -69,7 +69,7 @@ protected:
     ~Platform() override
     {
         posix::sys = posix::real_syscalls;
-        posix::forget_trouble();
+        forget_trouble();
     }
     std::string c(const std::string& rel) const { return "C/" + rel; }
 
@@ -112,7 +112,7 @@ TEST_P(FileChanges, RemovalActsOnWhatIsThereNow)
     EXPECT_EQ(platform::unlink(blk.ff_name), 0);
     EXPECT_NE(findnext(&blk), 0);
     EXPECT_EQ(content(tree.at("outside/x.bak")), "outside");
-    EXPECT_FALSE(posix::had_trouble()) << "a file is reported by the caller, not the platform";
+    EXPECT_FALSE(had_trouble()) << "a file is reported by the caller, not the platform";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileChanges, testing::Values(
@@ -238,7 +238,7 @@ TEST_F(Platform, TheCurrentDirectoryRemovedHasNothingToFind)
     std::vector<std::string> found = names("*.*", 0x16);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(found, (std::vector<std::string>{".", ".."}));
-    EXPECT_FALSE(posix::had_trouble());
+    EXPECT_FALSE(had_trouble());
     EXPECT_EQ(platform::chdir(".."), 0);
     EXPECT_EQ(cwd(), "C:\\a");
     EXPECT_EQ(names("*.bak", 0x2F), std::vector<std::string>{"keep.bak"});
@@ -365,10 +365,10 @@ TEST_P(ReadFaults, AFailedReadIsReportedOnceAndKeepsWhatWasRead)
     EXPECT_EQ(found, want) << "exactly what was read before the failure";
     if (*f.diagnostic) {
         EXPECT_EQ(err, std::string(f.diagnostic) + "\n") << "one line, however many searches";
-        EXPECT_TRUE(posix::had_trouble()) << "the exit status must become 1";
+        EXPECT_TRUE(had_trouble()) << "the exit status must become 1";
     } else {
         EXPECT_EQ(err, "");
-        EXPECT_FALSE(posix::had_trouble());
+        EXPECT_FALSE(had_trouble());
     }
 #endif
 }

@@ -27,7 +27,7 @@ int run_child(int fd, const std::function<int()>& body)
     pid_t pid = fork();
     if (pid == 0) {
         dup2(fd, 1);
-        platform::posix::forget_trouble();
+        platform::forget_trouble();
         platform::posix::reset_console();
         _exit(body());
     }

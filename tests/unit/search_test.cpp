@@ -170,7 +170,7 @@ TEST_F(SearchTest, AFinishedRecordFindsNothingMore)
 
 TEST_F(SearchTest, AFailingDirectoryReadIsReportedAndCountsAsTrouble)
 {
-    posix::forget_trouble();
+    forget_trouble();
 #ifdef __linux__
     posix::sys.getdents64 = [](int, void*, size_t) -> long {
         errno = EIO;
@@ -189,8 +189,8 @@ TEST_F(SearchTest, AFailingDirectoryReadIsReportedAndCountsAsTrouble)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(result, 0);
     EXPECT_EQ(err, "zunt: C:\\: cannot be read: input/output error\n");
-    EXPECT_TRUE(posix::had_trouble());
-    posix::forget_trouble();
+    EXPECT_TRUE(had_trouble());
+    forget_trouble();
 }
 
 TEST_F(SearchTest, ADirectoryReadFailingPartWayKeepsWhatWasRead)
@@ -212,7 +212,7 @@ TEST_F(SearchTest, ADirectoryReadFailingPartWayKeepsWhatWasRead)
     EXPECT_FALSE(found.empty());
     EXPECT_LT(found.size(), 9u);
     EXPECT_NE(err.find("cannot be read"), std::string::npos);
-    posix::forget_trouble();
+    forget_trouble();
 #else
     GTEST_SKIP() << "the part-way failure is injected through getdents64";
 #endif
@@ -261,7 +261,7 @@ TEST_F(SearchTest, ADirectoryWithABackslashInItsNameIsNeverOffered)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(found, (std::vector<Found>{{"a", 0x10}}));
     EXPECT_NE(err.find("a\\b: a name with a backslash"), std::string::npos) << err;
-    posix::forget_trouble();
+    forget_trouble();
 }
 
 struct UnlinkCase {

@@ -73,7 +73,7 @@ protected:
     void TearDown() override
     {
         win32::sys = win32::real_calls;
-        win32::forget_trouble();
+        forget_trouble();
     }
     TempDir tree;
 };
@@ -169,7 +169,7 @@ TEST_F(SearchTest, AListingFailingPartWayKeepsWhatWasReadAndIsReported)
     EXPECT_EQ(found.size(), 4u);
     std::erase(err, '\r');  // GoogleTest reads the capture back as text
     EXPECT_EQ(err, "zunt: " + tree.text() + ": cannot be read: permission denied\n");
-    EXPECT_TRUE(win32::had_trouble());
+    EXPECT_TRUE(had_trouble());
 }
 
 TEST_F(SearchTest, ARecordThatHoldsNoSearchFindsNothing)

@@ -1,10 +1,12 @@
-#include "win32/console_format.h"
+// Pieces of text that are empty are not handed out; the bytes counted
+// are those of the text, padding included.
+#include "common/console_format.h"
 
-#include <cstdio>
+#include <string>
 
 #include "common/visible_text.h"
 
-namespace platform::win32 {
+namespace platform {
 
 int format_console(ConsoleSink& sink, const char* fmt, va_list ap)
 {
@@ -60,21 +62,4 @@ int format_console(ConsoleSink& sink, const char* fmt, va_list ap)
     return total;
 }
 
-std::string format_text(const char* fmt, va_list ap)
-{
-    char small[256];
-    va_list copy;
-    va_copy(copy, ap);
-    int n = std::vsnprintf(small, sizeof small, fmt, copy);
-    va_end(copy);
-    if (n < 0)
-        return {};
-    if (static_cast<std::size_t>(n) < sizeof small)
-        return std::string(small, static_cast<std::size_t>(n));
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), fmt, ap);
-    text.resize(static_cast<std::size_t>(n));
-    return text;
-}
-
-}  // namespace platform::win32
+}  // namespace platform

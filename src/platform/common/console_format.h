@@ -1,13 +1,12 @@
-// Formatting: cprintf's own small set of conversions, handed out piece by
-// piece so that the program's text and the text of its arguments can be
-// shown differently; and plain printf-style formatting into a string.
+// cprintf's own small set of conversions, handed out piece by piece so
+// that the program's text and the text of its arguments can be shown
+// differently. Each host's console is a sink.
 #pragma once
 
 #include <cstdarg>
-#include <string>
 #include <string_view>
 
-namespace platform::win32 {
+namespace platform {
 
 class ConsoleSink {
 public:
@@ -25,7 +24,4 @@ public:
 // conversion is shown as written. Returns the bytes of text handed out.
 int format_console(ConsoleSink& sink, const char* fmt, va_list ap);
 
-// vsnprintf into a string.
-std::string format_text(const char* fmt, va_list ap);
-
-}  // namespace platform::win32
+}  // namespace platform

@@ -17,8 +17,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "common/console_format.h"
 #include "common/screen.h"
-#include "common/visible_text.h"
 #include "posix/terminal.h"
 #include "posix/unique_fd.h"
 
@@ -190,6 +190,19 @@ void emit(Console& c, const std::string& out)
     pending_length = static_cast<sig_atomic_t>(held + out.size());
 }
 
+// One cprintf call's pieces, shown on the screen model.
+class ScreenSink final : public ConsoleSink {
+public:
+    explicit ScreenSink(Screen& screen) : screen_(screen) { out.reserve(128); }
+    void literal(std::string_view text) override { screen_.put(out, text, true); }
+    void data(std::string_view text) override { screen_.put(out, text, false); }
+    void pad(int columns) override { screen_.pad(out, columns); }
+    std::string out;  // the bytes for the target
+
+private:
+    Screen& screen_;
+};
+
 }  // namespace
 
 void console_note_stdout_line_break()
@@ -307,63 +320,16 @@ void textattr(int attr)
 int cprintf(const char* fmt, ...)
 {
     Console& c = get();
-    Screen& s = *c.screen;
-    std::string out;
-    out.reserve(128);
+    ScreenSink sink(*c.screen);
+    // The attribute's colours come first, even in a call that writes no
+    // text.
+    c.screen->put(sink.out, {}, true);
     va_list ap;
     va_start(ap, fmt);
-    const char* run = fmt;
-    for (const char* p = fmt; *p != '\0';) {
-        if (*p != '%') {
-            ++p;
-            continue;
-        }
-        s.put(out, std::string_view(run, static_cast<std::size_t>(p - run)), true);
-        ++p;
-        bool left = false;
-        int width = 0;
-        if (*p == '-') {
-            left = true;
-            ++p;
-        }
-        while (*p >= '0' && *p <= '9')
-            width = width * 10 + (*p++ - '0');
-        std::string number;
-        std::string_view arg;
-        switch (*p) {
-        case 's': {
-            const char* str = va_arg(ap, const char*);
-            arg = str != nullptr ? str : "(null)";
-            break;
-        }
-        case 'd':
-            number = std::to_string(va_arg(ap, int));
-            arg = number;
-            break;
-        case 'c':
-            number = std::string(1, static_cast<char>(va_arg(ap, int)));
-            arg = number;
-            break;
-        case '%': arg = "%"; break;
-        default:  // an unknown conversion is shown as written
-            number = std::string("%") + (*p != '\0' ? std::string(1, *p) : std::string());
-            arg = number;
-            break;
-        }
-        if (*p != '\0')
-            ++p;
-        int pad = width - display_width(arg);
-        if (!left && pad > 0)
-            s.pad(out, pad);
-        s.put(out, arg, false);
-        if (left && pad > 0)
-            s.pad(out, pad);
-        run = p;
-    }
-    s.put(out, run, true);
+    format_console(sink, fmt, ap);
     va_end(ap);
-    emit(c, out);
-    return static_cast<int>(out.size());
+    emit(c, sink.out);
+    return static_cast<int>(sink.out.size());
 }
 
 }  // namespace platform

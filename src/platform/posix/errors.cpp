@@ -1,19 +1,15 @@
+// errno values in the words every service reports them in.
 #include "posix/errors.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/diag.h"
-
 namespace platform {
+
+// A directory that is another filesystem mounted inside the drive.
+const char* const drive_edge_reason = "on another filesystem";
+
 namespace posix {
-namespace {
-
-const char* last_reason = "no error";
-bool edge = false;
-bool trouble = false;
-
-}  // namespace
 
 const char* describe_errno(int err)
 {
@@ -37,52 +33,10 @@ const char* describe_errno(int err)
     }
 }
 
-void note_trouble()
-{
-    trouble = true;
-}
-
-bool had_trouble()
-{
-    return trouble;
-}
-
-void forget_trouble()
-{
-    trouble = false;
-}
-
 int fail_errno(int err)
 {
-    last_reason = describe_errno(err);
-    edge = false;
-    return -1;
-}
-
-int fail(const char* reason)
-{
-    last_reason = reason;
-    edge = false;
-    return -1;
-}
-
-int fail_at_drive_edge()
-{
-    last_reason = "on another filesystem";
-    edge = true;
-    return -1;
+    return fail(describe_errno(err));
 }
 
 }  // namespace posix
-
-const char* last_error()
-{
-    return posix::last_reason;
-}
-
-bool at_drive_edge()
-{
-    return posix::edge;
-}
-
 }  // namespace platform

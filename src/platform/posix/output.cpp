@@ -1,76 +1,45 @@
-// Standard output as the program's runtime provides it: each line feed
-// written as CR LF; unbuffered on a character device, otherwise through
-// a buffer of 512 bytes that is written out when full and at exit.
+// Standard output on a POSIX host: descriptor 1, held in a buffer
+// unless it is a character device.
 #include "platform/output.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
-#include "posix/errors.h"
+#include "common/failure.h"
+#include "common/format_text.h"
+#include "common/stdout_buffer.h"
 #include "posix/terminal.h"
 
 namespace platform {
 namespace posix {
 namespace {
 
-constexpr std::size_t buffer_size = 512;
+std::optional<StdoutBuffer> out;
 
-struct Stdout {
-    bool ready = false;
-    bool buffered = false;
-    char buffer[buffer_size];
-    std::size_t used = 0;
-};
-
-Stdout out;
-
-Stdout& get()
+StdoutBuffer& get()
 {
-    if (!out.ready) {
-        out.ready = true;
+    if (!out) {
         struct stat st;
-        out.buffered = !(::fstat(1, &st) == 0 && S_ISCHR(st.st_mode));
+        bool device = ::fstat(1, &st) == 0 && S_ISCHR(st.st_mode);
+        out.emplace(!device, [](const char* data, std::size_t size) { write_all(1, data, size); });
     }
-    return out;
-}
-
-void put(Stdout& s, const char* data, std::size_t size)
-{
-    if (stdout_shares_console())
-        console_write_pending();  // what the console wrote first comes first
-    if (!s.buffered) {
-        write_all(1, data, size);
-        return;
-    }
-    while (size > 0) {
-        std::size_t room = buffer_size - s.used;
-        std::size_t n = size < room ? size : room;
-        std::memcpy(s.buffer + s.used, data, n);
-        s.used += n;
-        data += n;
-        size -= n;
-        if (s.used == buffer_size)
-            flush_stdout();
-    }
+    return *out;
 }
 
 }  // namespace
 
 void reset_stdout()
 {
-    out = Stdout{};
+    out.reset();
 }
 
 void flush_stdout()
 {
-    if (out.used > 0) {
-        write_all(1, out.buffer, out.used);
-        out.used = 0;
-    }
+    if (out)
+        out->flush();
 }
 
 }  // namespace posix
@@ -79,37 +48,17 @@ using namespace posix;
 
 int printf(const char* fmt, ...)
 {
-    char small[256];
+    std::string text;
     va_list ap;
     va_start(ap, fmt);
-    int n = std::vsnprintf(small, sizeof small, fmt, ap);
+    int n = format_into(text, fmt, ap);
     va_end(ap);
     if (n < 0)
         return n;
-    std::string text;
-    if (static_cast<std::size_t>(n) < sizeof small) {
-        text.assign(small, static_cast<std::size_t>(n));
-    } else {
-        text.resize(static_cast<std::size_t>(n) + 1);
-        va_start(ap, fmt);
-        std::vsnprintf(text.data(), text.size(), fmt, ap);
-        va_end(ap);
-        text.resize(static_cast<std::size_t>(n));
-    }
-
-    Stdout& s = get();
-    std::string crlf;
-    crlf.reserve(text.size() + 8);
-    int breaks = 0;
-    for (char c : text) {
-        if (c == '\n') {
-            crlf += '\r';
-            ++breaks;
-        }
-        crlf += c;
-    }
-    put(s, crlf.data(), crlf.size());
-    for (int i = 0; i < breaks; ++i)
+    StdoutBuffer& s = get();
+    if (stdout_shares_console())
+        console_write_pending();  // what the console wrote first comes first
+    for (int breaks = s.put_text(text); breaks > 0; --breaks)
         console_note_stdout_line_break();
     return n;
 }

@@ -2,9 +2,8 @@
 // a listing that the following searches there share; a search keeps the
 // positions of the entries its pattern and mask admit and hands them out
 // one by one, passing over those the sweep has removed meanwhile. The
-// record only names its slot (index and generation), so a search holds
-// no descriptor while nested searches run, and a stale or foreign record
-// is never taken for a live search.
+// record only names its slot (common/search_slots.h), so a search holds
+// no descriptor while nested searches run.
 //
 // Attributes come from the listing itself wherever it can tell: the
 // directory bit from the entry's type, hidden from its name. Files that a
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/search_slots.h"
 #include "common/wildcard.h"
 #include "platform/diag.h"
 #include "posix/attributes.h"
@@ -43,21 +43,9 @@ struct Search {
     int dirfd = -1;                   // valid only while its directory is current
     bool look_closer = false;         // stat files before returning them
     bool dots = false;                // "." and ".." still to come
-    std::uint32_t generation = 0;
-    bool live = false;
 };
 
-std::vector<Search> slots;
-std::vector<std::uint32_t> free_slots;
-
-constexpr char magic[4] = {'Z', 's', 'r', 'c'};
-
-struct SlotRef {
-    char tag[4];
-    std::uint32_t index;
-    std::uint32_t generation;
-};
-static_assert(sizeof(SlotRef) <= sizeof(ffblk::ff_reserved));
+SearchSlots<Search> slots("Zsrc");
 
 // The attribute bits the listing alone tells, or -1 for entries that are
 // no files in the DOS sense. DT_UNKNOWN needs a look at the entry.
@@ -111,10 +99,7 @@ bool fill_from(Search& s, ffblk* blk)
         // "." then "..", the entries that stand for the directory and its
         // parent, as directory searches in a subdirectory begin.
         const char* name = s.next == 0 ? "." : "..";
-        blk->ff_attrib = static_cast<char>(attr_directory | attr_hidden);
-        blk->ff_ftime = blk->ff_fdate = 0;
-        blk->ff_fsize = 0;
-        std::memcpy(blk->ff_name, name, std::strlen(name) + 1);
+        fill_entry(blk, attr_directory | attr_hidden, 0, 0, 0, name, std::strlen(name));
         if (++s.next == 2) {
             s.dots = false;
             s.next = 0;
@@ -144,42 +129,27 @@ bool fill_from(Search& s, ffblk* blk)
                 continue;
             }
         }
-        blk->ff_attrib = static_cast<char>(attrib);
-        blk->ff_ftime = time;
-        blk->ff_fdate = date;
-        blk->ff_fsize = size;
-        std::memcpy(blk->ff_name, listing.c_name(e), e.length + 1);
+        fill_entry(blk, attrib, time, date, size, listing.c_name(e), e.length);
         return true;
     }
     return false;
 }
 
-Search* slot_of(const ffblk* blk)
-{
-    SlotRef ref;
-    std::memcpy(&ref, blk->ff_reserved, sizeof ref);
-    if (std::memcmp(ref.tag, magic, sizeof magic) != 0 || ref.index >= slots.size())
-        return nullptr;
-    Search& s = slots[ref.index];
-    return s.live && s.generation == ref.generation ? &s : nullptr;
-}
-
 // The slot keeps its buffer for the next search, unless it grew large.
 void release(Search& s)
 {
-    s.live = false;
     s.listing.reset();
     s.hits.clear();
     if (s.hits.capacity() > 4096)
         s.hits.shrink_to_fit();
-    free_slots.push_back(static_cast<std::uint32_t>(&s - slots.data()));
+    slots.release(s);
 }
 
 }  // namespace
 
 std::size_t live_searches()
 {
-    return slots.size() - free_slots.size();
+    return slots.in_use();
 }
 
 void read_directory_for_every_search()
@@ -206,15 +176,7 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
         return fail_errno(ENOENT);
     std::shared_ptr<Listing> listing = listing_of_current(dirfd);
 
-    std::uint32_t index;
-    if (free_slots.empty()) {
-        index = static_cast<std::uint32_t>(slots.size());
-        slots.emplace_back();
-    } else {
-        index = free_slots.back();
-        free_slots.pop_back();
-    }
-    Search& s = slots[index];
+    Search& s = slots.take();
     s.listing = listing;
     s.dirfd = dirfd;
     s.next = 0;
@@ -240,24 +202,19 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
             continue;
         s.hits.push_back(static_cast<std::uint32_t>(i));
     }
-    std::uint32_t generation = ++s.generation;
-    s.live = true;
+    slots.open(s);
 
     if (!fill_from(s, blk)) {
         release(s);
         return fail_errno(ENOENT);
     }
-    SlotRef ref;
-    std::memcpy(ref.tag, magic, sizeof magic);
-    ref.index = index;
-    ref.generation = generation;
-    std::memcpy(blk->ff_reserved, &ref, sizeof ref);
+    slots.name_in(s, blk);
     return 0;
 }
 
 int findnext(ffblk* blk)
 {
-    Search* s = slot_of(blk);
+    Search* s = slots.named_by(blk);
     if (s == nullptr)
         return fail_errno(ENOENT);
     // Entries are looked at in their own directory; while it is not

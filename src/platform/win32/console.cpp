@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <memory>
 
-#include "win32/console_format.h"
+#include "common/console_format.h"
 #include "win32/console_window.h"
 #include "win32/plain_display.h"
 #include "win32/terminal.h"

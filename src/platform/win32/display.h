@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/console.h"
-#include "win32/console_format.h"
+#include "common/console_format.h"
 
 namespace platform::win32 {
 

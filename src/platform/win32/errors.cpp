@@ -1,17 +1,17 @@
+// Win32 error codes in the words every service reports them in.
 #include "win32/errors.h"
 
 #include <string>
 
-#include "platform/diag.h"
 #include "win32/utf.h"
 
 namespace platform {
+
+// A reparse point: a link, a junction or another volume mounted there.
+const char* const drive_edge_reason = "reparse point";
+
 namespace win32 {
 namespace {
-
-const char* last_reason = "no error";
-bool edge = false;
-bool trouble = false;
 
 // The system's own words for a code not named below, without the full
 // stop and line break that end them.
@@ -65,52 +65,10 @@ const char* describe_win32(DWORD err)
     }
 }
 
-void note_trouble()
-{
-    trouble = true;
-}
-
-bool had_trouble()
-{
-    return trouble;
-}
-
-void forget_trouble()
-{
-    trouble = false;
-}
-
 int fail_win32(DWORD err)
 {
-    last_reason = describe_win32(err);
-    edge = false;
-    return -1;
-}
-
-int fail(const char* reason)
-{
-    last_reason = reason;
-    edge = false;
-    return -1;
-}
-
-int fail_at_drive_edge()
-{
-    last_reason = "reparse point";
-    edge = true;
-    return -1;
+    return fail(describe_win32(err));
 }
 
 }  // namespace win32
-
-const char* last_error()
-{
-    return win32::last_reason;
-}
-
-bool at_drive_edge()
-{
-    return win32::edge;
-}
-
 }  // namespace platform

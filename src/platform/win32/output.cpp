@@ -1,17 +1,15 @@
-// Standard output as the program's runtime provides it: each line feed
-// written as CR LF; unbuffered on a character device (the console, NUL),
-// otherwise through a buffer of 512 bytes that is written out when full
-// and at exit.
+// Standard output on Windows: the standard output handle, held in a
+// buffer unless it is a character device (the console, NUL).
 #include "platform/output.h"
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 
-#include "win32/console_format.h"
-#include "win32/errors.h"
+#include "common/failure.h"
+#include "common/format_text.h"
+#include "common/stdout_buffer.h"
 #include "win32/streams.h"
 #include "win32/terminal.h"
 
@@ -19,58 +17,31 @@ namespace platform {
 namespace win32 {
 namespace {
 
-constexpr std::size_t buffer_size = 512;
+HANDLE out_handle = nullptr;
+std::optional<StdoutBuffer> out;
 
-struct Stdout {
-    bool ready = false;
-    HANDLE handle = nullptr;
-    bool buffered = false;
-    char buffer[buffer_size];
-    std::size_t used = 0;
-};
-
-Stdout out;
-
-Stdout& get()
+StdoutBuffer& get()
 {
-    if (!out.ready) {
-        out.ready = true;
-        out.handle = std_handle(STD_OUTPUT_HANDLE);
-        out.buffered = out.handle != nullptr && ::GetFileType(out.handle) != FILE_TYPE_CHAR;
+    if (!out) {
+        out_handle = std_handle(STD_OUTPUT_HANDLE);
+        bool buffered = out_handle != nullptr && ::GetFileType(out_handle) != FILE_TYPE_CHAR;
+        out.emplace(buffered, [](const char* data, std::size_t size) { write_all(out_handle, data, size); });
     }
-    return out;
-}
-
-void put(Stdout& s, const char* data, std::size_t size)
-{
-    if (!s.buffered) {
-        write_all(s.handle, data, size);
-        return;
-    }
-    while (size > 0) {
-        std::size_t n = std::min(size, buffer_size - s.used);
-        std::memcpy(s.buffer + s.used, data, n);
-        s.used += n;
-        data += n;
-        size -= n;
-        if (s.used == buffer_size)
-            flush_stdout();
-    }
+    return *out;
 }
 
 }  // namespace
 
 void reset_stdout()
 {
-    out = Stdout{};
+    out.reset();
+    out_handle = nullptr;
 }
 
 void flush_stdout()
 {
-    if (out.used > 0) {
-        write_all(out.handle, out.buffer, out.used);
-        out.used = 0;
-    }
+    if (out)
+        out->flush();
 }
 
 }  // namespace win32
@@ -83,19 +54,8 @@ int printf(const char* fmt, ...)
     va_start(ap, fmt);
     std::string text = format_text(fmt, ap);
     va_end(ap);
-
-    std::string crlf;
-    crlf.reserve(text.size() + 8);
-    int breaks = 0;
-    for (char c : text) {
-        if (c == '\n') {
-            crlf += '\r';
-            ++breaks;
-        }
-        crlf += c;
-    }
-    put(get(), crlf.data(), crlf.size());
-    for (int i = 0; i < breaks; ++i)
+    int breaks = get().put_text(text);
+    while (breaks-- > 0)
         console_note_stdout_line_break();
     return static_cast<int>(text.size());
 }

@@ -6,8 +6,7 @@
 // meanwhile. The system never sees a pattern: it would also match the
 // 8.3 aliases, so that "*.tmp" would find "page.tmpl" (alias PAGE~1.TMP).
 //
-// The record only names its slot (index and generation), so a stale or
-// foreign record is never taken for a live search.
+// The record only names its slot (common/search_slots.h).
 #include "platform/search.h"
 
 #include <climits>
@@ -16,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/search_slots.h"
 #include "common/wildcard.h"
 #include "platform/diag.h"
 #include "win32/attributes.h"
@@ -33,21 +33,9 @@ struct Search {
     std::shared_ptr<Listing> listing;
     std::vector<std::uint32_t> hits;  // positions in the listing
     std::size_t next = 0;
-    std::uint32_t generation = 0;
-    bool live = false;
 };
 
-std::vector<Search> slots;
-std::vector<std::uint32_t> free_slots;
-
-constexpr char magic[4] = {'Z', 'w', 's', 'r'};
-
-struct SlotRef {
-    char tag[4];
-    std::uint32_t index;
-    std::uint32_t generation;
-};
-static_assert(sizeof(SlotRef) <= sizeof(ffblk::ff_reserved));
+SearchSlots<Search> slots("Zwsr");
 
 std::shared_ptr<Listing> listing_of_current(const OpenDir& dir)
 {
@@ -71,40 +59,27 @@ bool fill_from(Search& s, ffblk* blk)
             continue;
         unsigned short date = 0, time = 0;
         dos_date_time(e.written, date, time);
-        blk->ff_attrib = static_cast<char>(attributes_of(e.attributes, e.reparse_tag));
-        blk->ff_ftime = time;
-        blk->ff_fdate = date;
         // DOS sizes are 32 bits, and so is a long here.
-        blk->ff_fsize = e.size > LONG_MAX ? LONG_MAX : static_cast<long>(e.size);
-        std::memcpy(blk->ff_name, e.name.c_str(), e.name.size() + 1);
+        long size = e.size > LONG_MAX ? LONG_MAX : static_cast<long>(e.size);
+        fill_entry(blk, attributes_of(e.attributes, e.reparse_tag), time, date, size,
+                   e.name.c_str(), e.name.size());
         return true;
     }
     return false;
 }
 
-Search* slot_of(const ffblk* blk)
-{
-    SlotRef ref;
-    std::memcpy(&ref, blk->ff_reserved, sizeof ref);
-    if (std::memcmp(ref.tag, magic, sizeof magic) != 0 || ref.index >= slots.size())
-        return nullptr;
-    Search& s = slots[ref.index];
-    return s.live && s.generation == ref.generation ? &s : nullptr;
-}
-
 void release(Search& s)
 {
-    s.live = false;
     s.listing.reset();
     s.hits = {};
-    free_slots.push_back(static_cast<std::uint32_t>(&s - slots.data()));
+    slots.release(s);
 }
 
 }  // namespace
 
 std::size_t live_searches()
 {
-    return slots.size() - free_slots.size();
+    return slots.in_use();
 }
 
 void note_removed(std::string_view name)
@@ -124,8 +99,11 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
     const OpenDir* dir = current_dir();
     if (dir == nullptr)
         return -1;
-    Search s;
-    s.listing = listing_of_current(*dir);
+    std::shared_ptr<Listing> listing = listing_of_current(*dir);
+
+    Search& s = slots.take();
+    s.listing = listing;
+    s.next = 0;
     Wildcard wildcard(pattern);
     for (std::size_t i = 0; i < s.listing->entries.size(); ++i) {
         const ListedEntry& e = s.listing->entries[i];
@@ -138,36 +116,19 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
             continue;
         s.hits.push_back(static_cast<std::uint32_t>(i));
     }
+    slots.open(s);
 
-    std::uint32_t index;
-    if (free_slots.empty()) {
-        index = static_cast<std::uint32_t>(slots.size());
-        slots.emplace_back();
-    } else {
-        index = free_slots.back();
-        free_slots.pop_back();
-    }
-    Search& slot = slots[index];
-    std::uint32_t generation = slot.generation + 1;
-    slot = std::move(s);
-    slot.generation = generation;
-    slot.live = true;
-
-    if (!fill_from(slot, blk)) {
-        release(slot);
+    if (!fill_from(s, blk)) {
+        release(s);
         return fail_win32(ERROR_NO_MORE_FILES);
     }
-    SlotRef ref;
-    std::memcpy(ref.tag, magic, sizeof magic);
-    ref.index = index;
-    ref.generation = generation;
-    std::memcpy(blk->ff_reserved, &ref, sizeof ref);
+    slots.name_in(s, blk);
     return 0;
 }
 
 int findnext(ffblk* blk)
 {
-    Search* s = slot_of(blk);
+    Search* s = slots.named_by(blk);
     if (s == nullptr)
         return fail_win32(ERROR_NO_MORE_FILES);
     if (!fill_from(*s, blk)) {

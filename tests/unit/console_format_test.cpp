@@ -1,10 +1,11 @@
-#include "win32/console_format.h"
+#include "common/console_format.h"
+#include "common/format_text.h"
 
 #include <cstdarg>
 #include <gtest/gtest.h>
 #include <string>
 
-namespace platform::win32 {
+namespace platform {
 namespace {
 
 // Writes the pieces as L(...) for literal text, D(...) for data and
@@ -62,4 +63,4 @@ TEST(FormatTest, FormatsTextLikePrintf)
 }
 
 }  // namespace
-}  // namespace platform::win32
+}  // namespace platform

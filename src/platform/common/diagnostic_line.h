@@ -1,0 +1,24 @@
+// A diagnostic line as standard error shows it: "zunt: ", the message
+// and, for warn(), ": " and the reason. The text holds names from the
+// file system, so it is shown as data, like console text.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+namespace platform {
+
+struct DiagnosticLine {
+    std::string text;  // without a line break
+    int columns;       // its width in display columns
+};
+
+// The line for `fmt` with its arguments, and `reason` unless it is
+// nullptr.
+DiagnosticLine diagnostic_line(const char* fmt, va_list ap, const char* reason);
+
+// Writes `line` and a line break on standard error at once, in its place
+// among the console's text and standard output. Each host defines it.
+void write_diagnostic(DiagnosticLine line);
+
+}  // namespace platform

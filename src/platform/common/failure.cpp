@@ -1,0 +1,55 @@
+// The last failure and the trouble flag, as plain process-wide state:
+// the services run on one thread.
+#include "common/failure.h"
+
+#include "platform/diag.h"
+
+namespace platform {
+namespace {
+
+const char* last_reason = "no error";
+bool edge = false;
+bool trouble = false;
+
+}  // namespace
+
+int fail(const char* reason)
+{
+    last_reason = reason;
+    edge = false;
+    return -1;
+}
+
+int fail_at_drive_edge()
+{
+    last_reason = drive_edge_reason;
+    edge = true;
+    return -1;
+}
+
+void note_trouble()
+{
+    trouble = true;
+}
+
+bool had_trouble()
+{
+    return trouble;
+}
+
+void forget_trouble()
+{
+    trouble = false;
+}
+
+const char* last_error()
+{
+    return last_reason;
+}
+
+bool at_drive_edge()
+{
+    return edge;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// The reason of the last failure and the trouble flag, which every
+// service of a host sets and platform/diag.h and exit() read.
+#pragma once
+
+namespace platform {
+
+// Records a failure described in a few words; returns -1.
+int fail(const char* reason);
+
+// Records that a directory is no part of the drive (see at_drive_edge),
+// giving drive_edge_reason as its reason; returns -1.
+int fail_at_drive_edge();
+
+// Why a directory is the edge of the drive, in the host's words. Each
+// host defines it.
+extern const char* const drive_edge_reason;
+
+// Notes that a service has reported a failure of its own on standard
+// error, which makes the exit status non-zero.
+void note_trouble();
+bool had_trouble();
+void forget_trouble();  // for tests
+
+}  // namespace platform

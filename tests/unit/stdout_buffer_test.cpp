@@ -1,0 +1,69 @@
+// The standard output buffer: what reaches the host's writer, and when.
+#include "common/stdout_buffer.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Each call of the writer, as the bytes it was given.
+std::vector<std::string> writes;
+
+void record(const char* data, std::size_t size)
+{
+    writes.emplace_back(data, size);
+}
+
+class StdoutBufferTest : public testing::Test {
+protected:
+    void SetUp() override { writes.clear(); }
+};
+
+TEST_F(StdoutBufferTest, HoldsBytesUntilFlushed)
+{
+    StdoutBuffer out(true, record);
+    out.put("abc", 3);
+    out.put("de", 2);
+    EXPECT_TRUE(writes.empty());
+    out.flush();
+    EXPECT_EQ(writes, std::vector<std::string>{"abcde"});
+    out.flush();
+    EXPECT_EQ(writes, std::vector<std::string>{"abcde"}) << "an empty buffer writes nothing";
+}
+
+TEST_F(StdoutBufferTest, WritesOutEachFullBuffer)
+{
+    StdoutBuffer out(true, record);
+    std::string first(500, 'a');
+    std::string second(600, 'b');
+    out.put(first.data(), first.size());
+    out.put(second.data(), second.size());
+    std::string whole = first + second;
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], whole.substr(0, 512));
+    EXPECT_EQ(writes[1], whole.substr(512, 512));
+    out.flush();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[2], whole.substr(1024));
+}
+
+TEST_F(StdoutBufferTest, UnbufferedWritesAtOnce)
+{
+    StdoutBuffer out(false, record);
+    out.put("abc", 3);
+    EXPECT_EQ(writes, std::vector<std::string>{"abc"});
+}
+
+TEST_F(StdoutBufferTest, TextGetsCrLfLineBreaks)
+{
+    StdoutBuffer out(false, record);
+    EXPECT_EQ(out.put_text("\nDELETED\n\nx"), 3);
+    EXPECT_EQ(writes, std::vector<std::string>{"\r\nDELETED\r\n\r\nx"});
+    EXPECT_EQ(out.put_text("no break"), 0);
+    EXPECT_EQ(writes.back(), "no break");
+}
+
+}  // namespace
+}  // namespace platform
