@@ -97,5 +97,31 @@ INSTANTIATE_TEST_SUITE_P(Table, MaskTest, testing::Values(
     MaskCase{0x04, 0x02, false},
     MaskCase{0x10, 0x00, false}));
 
+// Keys stand for "the part after the last full stop, ASCII case folded":
+// equal exactly when those parts are, for parts of up to seven bytes.
+TEST(ExtensionKey, IsEqualExactlyWhenTheExtensionsAre)
+{
+    const char* names[] = {"a.bak", "B.BAK", ".bak", "x.tar.bak", "a.bakup", "bak", "a.", "a",
+                           "a.b.c", "a.C", "a.1234567", "a.12345678", "b.12345678x",
+                           "long.name.with.dots.and.a.big.extension", "a.ba k", "x.$$$"};
+    auto ext = [](std::string_view name) {
+        std::size_t dot = name.rfind('.');
+        std::string e(dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1));
+        for (char& c : e)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return e;
+    };
+    for (const char* a : names)
+        for (const char* b : names) {
+            std::string ea = ext(a), eb = ext(b);
+            bool both_long = ea.size() > 7 && eb.size() > 7;
+            EXPECT_EQ(extension_key(a) == extension_key(b), ea == eb || both_long) << a << " " << b;
+        }
+    EXPECT_EQ(extension_key("noext"), extension_key("a."));
+    EXPECT_EQ(extension_key("a.12345678"), long_extension);
+    EXPECT_EQ(Wildcard("*.bak").key(), extension_key("X.BAK"));
+    EXPECT_EQ(Wildcard("*.ba?").key(), 0u);
+}
+
 }  // namespace
 }  // namespace platform

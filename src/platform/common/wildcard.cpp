@@ -70,16 +70,18 @@ bool same_folded(std::string_view a, std::string_view b)
 
 std::uint64_t extension_key(std::string_view name)
 {
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos)
-        return 0;
-    std::string_view ext = name.substr(dot + 1);
-    if (ext.size() > 7)
-        return long_extension;
-    std::uint64_t key = std::uint64_t{ext.size()} << 56;
-    for (std::size_t i = 0; i < ext.size(); ++i)
-        key |= std::uint64_t{static_cast<unsigned char>(fold(ext[i]))} << (8 * i);
-    return key;
+    // Only the last eight bytes can hold the full stop of a short
+    // extension; beyond them, a full stop makes a long one.
+    std::size_t n = name.size(), near = n < 8 ? n : 8;
+    for (std::size_t length = 0; length < near; ++length) {
+        if (name[n - 1 - length] != '.')
+            continue;
+        std::uint64_t key = std::uint64_t{length} << 56;
+        for (std::size_t i = 0; i < length; ++i)
+            key |= std::uint64_t{static_cast<unsigned char>(fold(name[n - length + i]))} << (8 * i);
+        return key;
+    }
+    return name.substr(0, n - near).find('.') == std::string_view::npos ? 0 : long_extension;
 }
 
 Wildcard::Wildcard(std::string_view pattern) : pattern_(pattern)

@@ -21,6 +21,9 @@ struct ListedEntry {
     std::uint64_t ext_key;   // extension_key() of the name
     unsigned char type;      // DT_* as the directory read gave it
     bool removed = false;
+    signed char attrib = unknown_attrib;  // as the listing tells, once asked
+
+    static constexpr signed char unknown_attrib = -2;
 };
 
 struct Listing {

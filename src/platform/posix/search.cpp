@@ -51,6 +51,8 @@ SearchSlots<Search> slots("Zsrc");
 // no files in the DOS sense. DT_UNKNOWN needs a look at the entry.
 int listed_attributes(int dirfd, const Listing& listing, ListedEntry& e)
 {
+    if (e.attrib != ListedEntry::unknown_attrib)
+        return e.attrib;  // the seven searches of a directory ask alike
     if (e.type == DT_UNKNOWN) {
         struct stat st;
         if (sys.fstatat(dirfd, listing.c_name(e), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -62,7 +64,8 @@ int listed_attributes(int dirfd, const Listing& listing, ListedEntry& e)
     }
     mode_t mode = e.type == DT_DIR ? S_IFDIR : e.type == DT_REG ? S_IFREG
                 : e.type == DT_LNK ? S_IFLNK : S_IFIFO;
-    return attributes_of(listing.name(e), mode | 0200);
+    e.attrib = static_cast<signed char>(attributes_of(listing.name(e), mode | 0200));
+    return e.attrib;
 }
 
 bool reuse_listings = true;
