@@ -81,13 +81,17 @@ struct ChdirCase {
 
 class ChdirTest : public DriveTest, public testing::WithParamInterface<ChdirCase> {};
 
-TEST_P(ChdirTest, MovesOrChangesNothing)
+void check_chdir(const TempTree& tree, const ChdirCase& c)
 {
-    const ChdirCase& c = GetParam();
     DriveScope drive(tree.path());
     ASSERT_EQ(platform::chdir(c.from), 0);
     EXPECT_EQ(platform::chdir(c.path), c.result) << c.path;
     EXPECT_EQ(cwd_text(), c.after) << c.path;
+}
+
+TEST_P(ChdirTest, MovesOrChangesNothing)
+{
+    check_chdir(tree, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChdirTest, testing::Values(
@@ -128,11 +132,7 @@ protected:
 
 TEST_P(WithoutKernelConfinement, MovesOrChangesNothing)
 {
-    const ChdirCase& c = GetParam();
-    DriveScope drive(tree.path());
-    ASSERT_EQ(platform::chdir(c.from), 0);
-    EXPECT_EQ(platform::chdir(c.path), c.result) << c.path;
-    EXPECT_EQ(cwd_text(), c.after) << c.path;
+    check_chdir(tree, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WithoutKernelConfinement, testing::Values(
