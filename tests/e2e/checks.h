@@ -4,11 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "screen_model.h"
 #include "tmux_pane.h"
 
 namespace e2e {
+
+// Rows 5 up to the last one that shows anything, trailing blanks removed:
+// the report, and anything else the program wrote after the banner.
+inline std::vector<std::string> report(const Pane& pane)
+{
+    std::vector<std::string> rows;
+    for (int r = 5; r <= pane.height; ++r)
+        rows.push_back(pane.row(r));
+    while (!rows.empty() && rows.back().empty())
+        rows.pop_back();
+    return rows;
+}
 
 // Columns `from`..`to` (counted from 1) of row `row` are shown in
 // foreground `fg` on the terminal's own background, with no effects.

@@ -87,17 +87,6 @@ std::string foreign_controls(const std::string& bytes)
     return "";
 }
 
-// Rows 5 up to the last one that shows anything.
-std::vector<std::string> report(const Pane& pane)
-{
-    std::vector<std::string> rows;
-    for (int r = 5; r <= pane.height; ++r)
-        rows.push_back(pane.row(r));
-    while (!rows.empty() && rows.back().empty())
-        rows.pop_back();
-    return rows;
-}
-
 struct Hostile {
     const char* label;
     std::string bytes;  // put into a name

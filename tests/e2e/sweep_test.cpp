@@ -15,18 +15,6 @@
 namespace e2e {
 namespace {
 
-// Rows 5 up to the last one that shows anything, trailing blanks removed:
-// the report, and anything else the program wrote after the banner.
-std::vector<std::string> report(const Pane& pane)
-{
-    std::vector<std::string> rows;
-    for (int r = 5; r <= pane.height; ++r)
-        rows.push_back(pane.row(r));
-    while (!rows.empty() && rows.back().empty())
-        rows.pop_back();
-    return rows;
-}
-
 TEST(Sweep, RemovesFilesByTheTextAfterTheLastFullStop)
 {
     struct Case {
