@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/diag.h"
@@ -140,6 +142,69 @@ INSTANTIATE_TEST_SUITE_P(Table, WithoutKernelConfinement, testing::Values(
     ChdirCase{"C:\\WORK\\A\\B", "..", 0, "C:\\WORK\\A"},
     ChdirCase{"C:\\WORK", "C:\\WORK\\link", -1, "C:\\WORK"},
     ChdirCase{"C:\\WORK", "C:\\WORK\\file.txt", -1, "C:\\WORK"}));
+#endif
+
+#ifdef __linux__
+// How directories get opened: with the kernel's confinement (openat2) or
+// without it, and as the owner or as a caller the kernel refuses
+// O_NOATIME to (as it does for anyone but the owner or a privileged one).
+struct OpenCase {
+    const char* name;
+    bool confined;
+    bool owner;
+};
+
+class DirectoryOpens : public DriveTest, public testing::WithParamInterface<OpenCase> {
+protected:
+    void SetUp() override
+    {
+        DriveTest::SetUp();
+        if (!GetParam().confined)
+            posix::sys.openat2 = [](int, const char*, struct open_how*, size_t) -> long {
+                errno = ENOSYS;
+                return -1;
+            };
+        if (!GetParam().owner) {
+            posix::sys.openat = [](int dirfd, const char* path, int flags) -> int {
+                if (flags & O_NOATIME)
+                    return errno = EPERM, -1;
+                return ::openat(dirfd, path, flags);
+            };
+            if (GetParam().confined)
+                posix::sys.openat2 = [](int dirfd, const char* path, struct open_how* how,
+                                        size_t size) -> long {
+                    if (how->flags & O_NOATIME)
+                        return errno = EPERM, -1;
+                    return posix::real_syscalls.openat2(dirfd, path, how, size);
+                };
+        }
+    }
+    void TearDown() override { posix::sys = posix::real_syscalls; }
+};
+
+TEST_P(DirectoryOpens, EnterAndReadLeavingTheOwnersAccessTime)
+{
+    // An access time older than the change time: any read that may touch
+    // it (relatime too) would.
+    struct timespec times[2] = {{1000000000, 0}, {1300000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, tree.at("WORK/A/B").c_str(), times, 0), 0);
+    DriveScope drive(tree.path());
+    ASSERT_EQ(platform::chdir("C:\\WORK\\A\\B"), 0);
+    EXPECT_EQ(listing(), ". .. in-b.txt ");
+    EXPECT_EQ(platform::chdir("C:\\WORK\\link"), -1);  // still refused
+    struct stat st;
+    ASSERT_EQ(::stat(tree.at("WORK/A/B").c_str(), &st), 0);
+    if (GetParam().owner) {
+        EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DirectoryOpens, testing::Values(
+    OpenCase{"Confined", true, true},
+    OpenCase{"Unconfined", false, true},
+    OpenCase{"ConfinedNotOwner", true, false},
+    OpenCase{"UnconfinedNotOwner", false, false}),
+    [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 #endif
 
 TEST_F(DriveTest, NeverChangesTheProcessWorkingDirectory)

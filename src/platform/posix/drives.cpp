@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -76,6 +77,27 @@ Table table;
 
 constexpr int dir_open_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 
+// Reading a directory would have the kernel write its access time back:
+// one journalled inode update for every directory swept, and nothing the
+// sweep means to change. The kernel grants O_NOATIME only to the owner
+// or a privileged caller; anyone else opens the directory as usual.
+#ifdef O_NOATIME
+constexpr int quiet_flag = O_NOATIME;
+#else
+constexpr int quiet_flag = 0;
+#endif
+
+// Calls `open(flags)` with the quiet flag, and again without it when the
+// kernel refuses that flag to this caller.
+template <typename Open>
+int open_quietly(Open open)
+{
+    int fd = open(dir_open_flags | quiet_flag);
+    if (fd < 0 && errno == EPERM && quiet_flag != 0)
+        fd = open(dir_open_flags);
+    return fd;
+}
+
 #ifdef __linux__
 // Whether the kernel confines opens itself (openat2); cleared for good the
 // first time it answers that it does not.
@@ -88,10 +110,12 @@ bool open_confined(int dirfd, const char* name, UniqueFd& fd)
 {
     if (!kernel_confines)
         return false;
-    struct open_how how = {};
-    how.flags = dir_open_flags;
-    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    fd.reset(static_cast<int>(sys.openat2(dirfd, name, &how, sizeof how)));
+    fd.reset(open_quietly([dirfd, name](int flags) {
+        struct open_how how = {};
+        how.flags = static_cast<std::uint64_t>(flags);
+        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        return static_cast<int>(sys.openat2(dirfd, name, &how, sizeof how));
+    }));
     if (fd.valid())
         return true;
     if (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG) {
@@ -118,7 +142,7 @@ UniqueFd open_subdir(int dirfd, const char* name, const Identity& root, FileId& 
     if (open_confined(dirfd, name, confined))
         return confined;
 #endif
-    UniqueFd fd(sys.openat(dirfd, name, dir_open_flags));
+    UniqueFd fd(open_quietly([dirfd, name](int flags) { return sys.openat(dirfd, name, flags); }));
     if (!fd.valid()) {
         fail_errno(errno);
         return {};
