@@ -32,23 +32,24 @@ int format_console(ConsoleSink& sink, const char* fmt, va_list ap)
         }
         while (*p >= '0' && *p <= '9')
             width = width * 10 + (*p++ - '0');
-        std::string arg;
+        std::string made;  // for conversions that make their text
+        std::string_view arg;
         switch (*p) {
         case 's': {
             const char* str = va_arg(ap, const char*);
             arg = str != nullptr ? str : "(null)";
             break;
         }
-        case 'd': arg = std::to_string(va_arg(ap, int)); break;
-        case 'c': arg = std::string(1, static_cast<char>(va_arg(ap, int))); break;
+        case 'd': arg = made = std::to_string(va_arg(ap, int)); break;
+        case 'c': arg = made = std::string(1, static_cast<char>(va_arg(ap, int))); break;
         case '%': arg = "%"; break;
         default:
-            arg = std::string("%") + (*p != '\0' ? std::string(1, *p) : std::string());
+            arg = made = std::string("%") + (*p != '\0' ? std::string(1, *p) : std::string());
             break;
         }
         if (*p != '\0')
             ++p;
-        int pad = width - display_width(arg);
+        int pad = width > 0 ? width - display_width(arg) : 0;
         if (!left && pad > 0)
             sink.pad(pad);
         if (!arg.empty())
