@@ -23,6 +23,18 @@ bool is_dot_entry(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// Compares as the first eight bytes of the name compare (zeros past its
+// end), so most comparisons in a sort need not look at the names.
+std::uint64_t prefix_of(std::string_view name)
+{
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, name.data(), name.size() < 8 ? name.size() : 8);
+    std::uint64_t prefix = 0;
+    for (unsigned char b : bytes)
+        prefix = prefix << 8 | b;
+    return prefix;
+}
+
 void add(Listing& out, const char* name, unsigned char type)
 {
     if (is_dot_entry(name))
@@ -32,6 +44,7 @@ void add(Listing& out, const char* name, unsigned char type)
     e.offset = static_cast<std::uint32_t>(out.names.size());
     e.length = static_cast<std::uint32_t>(view.size());
     e.ext_key = extension_key(view);
+    e.prefix = prefix_of(view);
     e.type = type;
     out.names.append(view);
     out.names.push_back('\0');
@@ -112,8 +125,11 @@ bool read_listing(int fd, Listing& out)
 {
     bool ok = read_entries(fd, out);
     int err = errno;
-    std::sort(out.entries.begin(), out.entries.end(),
-              [&out](const ListedEntry& a, const ListedEntry& b) { return out.name(a) < out.name(b); });
+    // Names are never equal and hold no zero byte, so equal prefixes
+    // mean names longer than eight bytes: only those are compared whole.
+    std::sort(out.entries.begin(), out.entries.end(), [&out](const ListedEntry& a, const ListedEntry& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : out.name(a) < out.name(b);
+    });
     errno = err;
     return ok;
 }

@@ -19,6 +19,7 @@ struct ListedEntry {
     std::uint32_t offset;    // of the name in Listing::names
     std::uint32_t length;
     std::uint64_t ext_key;   // extension_key() of the name
+    std::uint64_t prefix;    // the name's first eight bytes, as a big-endian number
     unsigned char type;      // DT_* as the directory read gave it
     bool removed = false;
     signed char attrib = unknown_attrib;  // as the listing tells, once asked
