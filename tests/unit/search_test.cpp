@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/wildcard.h"
 #include "platform/diag.h"
 #include "platform/drive.h"
 #include "platform/remove.h"
@@ -250,6 +251,45 @@ TEST_F(SearchTest, ALaterSearchNeverReturnsWhatTheSweepRemoved)
     for (const Found& f : search("*.*", 0x16))
         names.push_back(f.name);
     EXPECT_EQ(names, (std::vector<std::string>{".hid", "OLD.BAK", "a.bakup", "ro.bak", "sub"}));
+}
+
+TEST(SearchOrder, IsTheOrderOfTheNamesBytes)
+{
+    // Names that share their first eight bytes, names shorter than
+    // eight, and bytes above 0x7F (which sort after every ASCII byte).
+    const std::vector<std::string> sorted = {
+        "B",         "a",         "a b",         "ab",           "abcdefgh",      "abcdefgh\x01",
+        "abcdefgh10", "abcdefgh2", "abcdefghZ", "abcdefgh\xC3\xA9", "a\xFF", "\xC3\xA9t\xC3\xA9",
+    };
+    TempTree tree;
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+        tree.file(*it);
+    DriveScope drive(tree.path());
+    std::vector<std::string> names;
+    for (const Found& f : search("*", 0x2F))
+        names.push_back(f.name);
+    EXPECT_EQ(names, sorted);
+}
+
+TEST_F(SearchTest, PatternsAskedInTurnKeepTheirOwnMeaning)
+{
+    // More patterns than are kept looked at, asked round twice: each
+    // search must still match by its own pattern.
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 10; ++i) {
+        patterns.push_back(std::string(i + 1, '?') + ".bak");
+        patterns.push_back("*.b" + std::string(i % 3, '?') + "k");
+    }
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& pattern : patterns) {
+            std::vector<std::string> want, got;
+            for (const char* name : {".h.bak", "B.bak", "a.bak", "dirlink.bak", "ro.bak", "a.bakup"})
+                if (wildcard_match(pattern, name))
+                    want.push_back(name);
+            for (const Found& f : search(pattern.c_str(), 0x2F))
+                got.push_back(f.name);
+            EXPECT_EQ(got, want) << pattern;
+        }
 }
 
 TEST_F(SearchTest, ADirectoryWithABackslashInItsNameIsNeverOffered)
