@@ -46,8 +46,7 @@ void add(Listing& out, const char* name, unsigned char type)
     e.ext_key = extension_key(view);
     e.prefix = prefix_of(view);
     e.type = type;
-    out.names.append(view);
-    out.names.push_back('\0');
+    out.names.append(name, view.size() + 1);  // with its terminator
     out.entries.push_back(e);
 }
 
