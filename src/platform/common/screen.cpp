@@ -100,9 +100,7 @@ void Screen::put(std::string& out, std::string_view text, bool literal)
             continue;
         }
         // A run of printable ASCII, as far as the row goes, in one piece.
-        std::size_t run = 0, room = static_cast<std::size_t>(width_ - column_);
-        while (run < text.size() && run < room && text[run] >= 0x20 && text[run] < 0x7F)
-            ++run;
+        std::size_t run = printable_ascii_run(text, static_cast<std::size_t>(width_ - column_));
         if (run > 0) {
             out.append(text.data(), run);
             column_ += static_cast<int>(run);

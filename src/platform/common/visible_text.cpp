@@ -59,10 +59,7 @@ int display_width(std::string_view text)
 {
     int columns = 0;
     while (!text.empty()) {
-        // Printable ASCII, most names, takes a column a byte.
-        std::size_t run = 0;
-        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F)
-            ++run;
+        std::size_t run = printable_ascii_run(text);  // most names
         columns += static_cast<int>(run);
         text.remove_prefix(run);
         if (text.empty())

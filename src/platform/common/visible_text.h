@@ -8,6 +8,7 @@
 // per byte or character. Widths are display columns.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace platform {
@@ -20,6 +21,16 @@ struct Glyph {
 
 // The glyph that starts `text`, which must not be empty.
 Glyph next_glyph(std::string_view text);
+
+// How many bytes from the start of `text`, up to `limit`, are printable
+// ASCII: shown as themselves, a column each.
+inline std::size_t printable_ascii_run(std::string_view text, std::size_t limit = std::string_view::npos)
+{
+    std::size_t run = 0;
+    while (run < text.size() && run < limit && text[run] >= 0x20 && text[run] < 0x7F)
+        ++run;
+    return run;
+}
 
 // The width of `text` in display columns, as next_glyph counts them.
 int display_width(std::string_view text);

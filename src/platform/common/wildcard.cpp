@@ -3,6 +3,11 @@
 // the patterns the sweep uses and never worse than quadratic.
 #include "common/wildcard.h"
 
+#include <array>
+#include <cstring>
+#include <memory>
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -116,6 +121,31 @@ bool Wildcard::matches(std::string_view name) const
     split(pattern_, pbase, pext);
     split(name, nbase, next);
     return match_part(pbase, nbase) && match_part(pext, next);
+}
+
+const Wildcard& known_wildcard(const char* pattern)
+{
+    struct Known {
+        explicit Known(const char* p) : text(p), wildcard(text) {}
+        std::string text;
+        Wildcard wildcard;  // looks into `text`
+    };
+    constexpr std::size_t kept = 16;
+    static std::array<std::unique_ptr<Known>, kept> known;
+    static std::size_t last = 0, oldest = 0;
+    // Patterns come round in the same order: the one after the last
+    // asked is looked at first.
+    for (std::size_t i = 1; i <= kept; ++i) {
+        const std::unique_ptr<Known>& k = known[(last + i) % kept];
+        if (k && std::strcmp(k->text.c_str(), pattern) == 0) {
+            last = (last + i) % kept;
+            return k->wildcard;
+        }
+    }
+    last = oldest;
+    oldest = (oldest + 1) % kept;
+    known[last] = std::make_unique<Known>(pattern);
+    return known[last]->wildcard;
 }
 
 bool wildcard_match(std::string_view pattern, std::string_view name)

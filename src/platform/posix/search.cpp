@@ -13,7 +13,6 @@
 // every file of the drive.
 #include "platform/search.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -67,33 +66,6 @@ int listed_attributes(int dirfd, const Listing& listing, ListedEntry& e)
                 : e.type == DT_LNK ? S_IFLNK : S_IFIFO;
     e.attrib = static_cast<signed char>(attributes_of(listing.name(e), mode | 0200));
     return e.attrib;
-}
-
-// The sweep asks the same few patterns in every directory: each is
-// looked at once, and kept while it is among the last few asked.
-const Wildcard& wildcard_for(const char* pattern)
-{
-    struct Known {
-        explicit Known(const char* p) : text(p), wildcard(text) {}
-        std::string text;
-        Wildcard wildcard;  // looks into `text`
-    };
-    constexpr std::size_t kept = 16;
-    static std::array<std::unique_ptr<Known>, kept> known;
-    static std::size_t last = 0, oldest = 0;
-    // Patterns come round in the same order: the one after the last
-    // asked is looked at first.
-    for (std::size_t i = 1; i <= kept; ++i) {
-        const std::unique_ptr<Known>& k = known[(last + i) % kept];
-        if (k && std::strcmp(k->text.c_str(), pattern) == 0) {
-            last = (last + i) % kept;
-            return k->wildcard;
-        }
-    }
-    last = oldest;
-    oldest = (oldest + 1) % kept;
-    known[last] = std::make_unique<Known>(pattern);
-    return known[last]->wildcard;
 }
 
 bool reuse_listings = true;
@@ -213,7 +185,7 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
     s.next = 0;
     s.hits.clear();
     s.look_closer = (attrib & attr_directory) == 0;
-    const Wildcard& wildcard = wildcard_for(pattern);
+    const Wildcard& wildcard = known_wildcard(pattern);
     s.dots = !current_dir_is_root() && (attrib & (attr_directory | attr_hidden)) ==
                                             (attr_directory | attr_hidden) &&
              wildcard.matches(".") && wildcard.matches("..");

@@ -104,7 +104,7 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
     Search& s = slots.take();
     s.listing = listing;
     s.next = 0;
-    Wildcard wildcard(pattern);
+    const Wildcard& wildcard = known_wildcard(pattern);
     for (std::size_t i = 0; i < s.listing->entries.size(); ++i) {
         const ListedEntry& e = s.listing->entries[i];
         if (e.removed || !wildcard.matches(e.name))
