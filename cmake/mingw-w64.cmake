@@ -4,7 +4,7 @@
 #   cmake -S . -B build/windows -G Ninja --toolchain cmake/mingw-w64.cmake \
 #         -DZUNT_UTF8PROC_SOURCE=<directory holding utf8proc.c>
 #
-# scripts/windows-test.sh does all of it, and runs the tests under Wine.
+# tests/win32/windows-test.sh does all of it, and runs the tests under Wine.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -73,6 +73,9 @@ TEST(Permissions, WhatTheUserMayNotDoIsReportedAndTheRestIsSwept)
     };
 
     Sandbox box;
+    if (root && !reachable_by_others(box.drive()))
+        GTEST_SKIP() << "nobody cannot reach the temporary directory " << box.base()
+                     << " (set TMPDIR to a directory everyone may enter)";
     give(box.drive());
     fill_with_bait(box.outside());
     const Snapshot outside_before = snapshot(box.outside());

@@ -138,7 +138,36 @@ bool handle_inside(int fd, const std::string& dir)
     }
 }
 
+// A copy of the program, executable by everyone, in the sandbox's base
+// directory (beside the drive, never on it).
+std::string program_copy_in(const Sandbox& box)
+{
+    const std::string copy = box.base() + "/zunt";
+    std::error_code ec;
+    std::filesystem::copy_file(ZUNT_BINARY, copy, std::filesystem::copy_options::skip_existing,
+                               ec);
+    if (ec)
+        throw std::runtime_error("copy " + std::string(ZUNT_BINARY) + " to " + copy + ": " +
+                                 ec.message());
+    if (::chmod(copy.c_str(), 0755) != 0)
+        fail("chmod " + copy);
+    return copy;
+}
+
 }  // namespace
+
+bool reachable_by_others(const std::string& path)
+{
+    // Every directory from the root down must let others search it.
+    std::filesystem::path p = real_path(path);
+    for (std::filesystem::path dir = p; ; dir = dir.parent_path()) {
+        struct stat st;
+        if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return false;
+        if (dir == dir.parent_path())
+            return true;
+    }
+}
 
 Sandbox::Sandbox()
 {
@@ -189,11 +218,17 @@ RunResult run_zunt(const Sandbox& box, const RunOptions& options)
     envp.push_back(nullptr);
     char arg0[] = "zunt";
     char* argv[] = {arg0, nullptr};
-    const char* program = ZUNT_BINARY;
+    // Another user may not be able to reach the build tree (a checkout in
+    // a private home directory): that user gets a copy of the program in
+    // the sandbox, which everyone may enter.
+    std::string binary = ZUNT_BINARY;
+    if (options.as_nobody)
+        binary = program_copy_in(box);
+    const char* program = binary.c_str();
 #ifdef VALGRIND_BINARY
     char vg0[] = "valgrind", vg1[] = "-q", vg2[] = "--error-exitcode=99",
-         vg3[] = "--track-origins=yes", vg4[] = ZUNT_BINARY;
-    char* vg_argv[] = {vg0, vg1, vg2, vg3, vg4, nullptr};
+         vg3[] = "--track-origins=yes";
+    char* vg_argv[] = {vg0, vg1, vg2, vg3, binary.data(), nullptr};
 #endif
     char** args = argv;
     if (options.memcheck && memcheck_available()) {

@@ -39,7 +39,7 @@ struct RunOptions {
     std::string cwd;        // working directory, relative to the drive's root
     int cwd_fd = -1;        // or a handle of it, for one too deep for a path
     rlim_t open_files = 0;  // soft RLIMIT_NOFILE for the program; 0 leaves it
-    bool as_nobody = false; // run as user nobody (the test must be root)
+    bool as_nobody = false; // run a copy of the program as user nobody (the test must be root)
     int time_limit_s = 120; // the program is killed after this long
     // Run it under valgrind's memcheck, where the build has it (not under
     // the sanitizers); any error it finds makes the exit status 99.
@@ -112,6 +112,10 @@ void fill_with_bait(const std::string& dir);
 // search permission given back on the way.
 void remove_tree(const std::string& path);
 void remove_tree_at(int dirfd, const std::string& name);
+
+// Whether a user who is neither the owner nor in the group may reach
+// `path`: every directory on the way lets others search it.
+bool reachable_by_others(const std::string& path);
 
 // Whether the test may mount filesystems and change user (it runs as root).
 bool running_as_root();

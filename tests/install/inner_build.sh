@@ -8,7 +8,8 @@
 : "${ZUNT_SOURCE_DIR:?}" "${ZUNT_CMAKE:?}" "${ZUNT_CPACK:?}" "${ZUNT_GENERATOR:?}"
 : "${ZUNT_CXX_COMPILER:?}"
 
-# Every tool the packaging needs, with the Debian package that brings it.
+# Every tool the packaging needs, with the Debian package that brings it;
+# without one, the test is skipped (77).
 need_tools() {
     local missing=() tool
     for tool in dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev file:file tar:tar gzip:gzip \
@@ -16,8 +17,9 @@ need_tools() {
         command -v "${tool%%:*}" >/dev/null || missing+=("${tool%%:*} (Debian package ${tool#*:})")
     done
     if [ ${#missing[@]} -gt 0 ]; then
-        printf 'missing: %s\n' "${missing[@]}" >&2
-        exit 1
+        printf 'missing: %s\n' "${missing[@]}"
+        echo "skipped (scripts/install-deps.sh packaging installs them)"
+        exit 77
     fi
 }
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs a checker and fails when it exits non-zero or says anything at all.
+# Runs a checker and fails when it exits non-zero or says anything at all;
+# skipped (77) when the checker is not installed.
 #   silent.sh COMMAND [ARG...]
 set -u
 if ! command -v "$1" >/dev/null; then
-    echo "silent.sh: $1 is not installed (see the package list in .ci/run)" >&2
-    exit 1
+    echo "silent.sh: $1 is not installed (scripts/install-deps.sh packaging installs it): skipped"
+    exit 77
 fi
 out=$("$@" 2>&1)
 status=$?

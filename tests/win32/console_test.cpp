@@ -1,6 +1,6 @@
 // The console display on the Windows console itself, read back cell by
 // cell. Needs a console: under Wine, run with a terminal as standard
-// input (scripts/windows-test.sh does); skipped without one.
+// input (tests/win32/windows-test.sh does); skipped without one.
 #include "platform/console.h"
 
 #include <gtest/gtest.h>

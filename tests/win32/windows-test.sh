@@ -12,12 +12,13 @@
 # batch file that starts zunt.exe makes T: current and checks that its
 # root holds a marker made for this run.
 #
-# Exits with 77 (skipped, for CTest) when the cross compiler or Wine is
-# missing. ZUNT_WINDOWS_BUILD_DIR overrides the build directory;
-# ZUNT_WINDOWS_KEEP=1 keeps the throwaway drives for a look afterwards.
+# Exits with 77 (skipped, for CTest) when the cross compiler, Wine or
+# utf8proc's sources are missing. ZUNT_WINDOWS_BUILD_DIR overrides the
+# build directory; ZUNT_WINDOWS_KEEP=1 keeps the throwaway drives for a
+# look afterwards.
 set -euo pipefail
 
-src=$(cd "$(dirname "$0")/.." && pwd)
+src=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZUNT_WINDOWS_BUILD_DIR:-$src/build/windows}
 
 for tool in x86_64-w64-mingw32-g++ wine script timeout flock tmux; do
@@ -39,24 +40,49 @@ fail() { printf 'windows-test: FAILED: %s\n' "$*" >&2; failures=$((failures + 1)
 failures=0
 
 # --- utf8proc, from Debian's source package, fetched once -------------
-# apt works on a sources list and package lists of its own here, so the
-# system's apt configuration is left alone.
+# No packaged utf8proc exists for Windows: its one source file is built
+# along. ZUNT_UTF8PROC_SOURCE may name a directory holding utf8proc.c;
+# otherwise the source package of this machine's release is fetched from
+# the archive its apt already uses, with a sources list and package lists
+# of its own here, so the system's apt configuration is left alone. When
+# the sources cannot be had (no network, no such archive), the test is
+# skipped.
+skip() { echo "windows-test: $*: skipped"; exit 77; }
 deps=$build/deps
-utf8proc=$deps/utf8proc-2.8.0
-if [ ! -f "$utf8proc/utf8proc.c" ]; then
+mkdir -p "$deps"
+utf8proc=${ZUNT_UTF8PROC_SOURCE:-}
+if [ -z "$utf8proc" ]; then
+    utf8proc=$(find "$deps" -mindepth 2 -maxdepth 2 -name utf8proc.c -printf '%h\n' | sort | tail -n 1)
+fi
+if [ -z "$utf8proc" ]; then
     step "fetching utf8proc's Debian source package"
+    release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [ -n "$release" ] || skip "no release name in /etc/os-release to fetch utf8proc's sources for"
+    archive=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' 'Identifier: Packages' |
+              awk -v r="$release" '$2 == r && $3 == "main" { print $1; exit }')
+    [ -n "$archive" ] || skip "apt has no archive for $release main to fetch utf8proc's sources from"
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    [ -f "$keyring" ] || skip "$keyring is missing (Debian package debian-archive-keyring)"
     apt_dir=$deps/apt
+    rm -rf "$apt_dir" "$deps"/utf8proc_*
     mkdir -p "$apt_dir/lists/partial"
-    echo 'deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main' \
-        >"$apt_dir/sources.list"
+    echo "deb-src [signed-by=$keyring] $archive $release main" >"$apt_dir/sources.list"
     apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
               -o "Dir::State::Lists=$apt_dir/lists")
-    timeout 300 apt-get "${apt_opts[@]}" -q update >/dev/null
-    (cd "$deps" && timeout 300 apt-get "${apt_opts[@]}" -q source --download-only utf8proc=2.8.0-1 >/dev/null)
-    tar -xzf "$deps/utf8proc_2.8.0.orig.tar.gz" -C "$deps"
+    if ! timeout 300 apt-get "${apt_opts[@]}" -q update >"$apt_dir/log" 2>&1 ||
+       ! (cd "$deps" && timeout 300 apt-get "${apt_opts[@]}" -q source --download-only utf8proc) \
+            >>"$apt_dir/log" 2>&1; then
+        sed 's/^/  /' "$apt_dir/log"
+        skip "utf8proc's source package could not be fetched from $archive"
+    fi
+    orig=$(find "$deps" -maxdepth 1 -name 'utf8proc_*.orig.tar.*' | head -n 1)
+    [ -n "$orig" ] || skip "utf8proc's source package holds no upstream tarball"
+    tar -xf "$orig" -C "$deps"
     rm -rf "$apt_dir"
-    [ -f "$utf8proc/utf8proc.c" ] || { echo "windows-test: utf8proc.c not found in the source package" >&2; exit 1; }
+    utf8proc=$(find "$deps" -mindepth 2 -maxdepth 2 -name utf8proc.c -printf '%h\n' | sort | tail -n 1)
+    [ -n "$utf8proc" ] || { echo "windows-test: utf8proc.c not found in $orig" >&2; exit 1; }
 fi
+[ -f "$utf8proc/utf8proc.c" ] || skip "no utf8proc.c in $utf8proc"
 
 # --- the build ---------------------------------------------------------
 step "building for Windows in $build"
