@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# cmake --install puts the program and its manual page where a Unix
-# command's belong, under any prefix.
-#   layout_test.sh CMAKE BUILD_DIR MANUAL_SOURCE
+# cmake --install puts the program, its manual page and its licence where
+# a Unix command's belong, under any prefix.
+#   layout_test.sh CMAKE BUILD_DIR SOURCE_DIR
 set -euo pipefail
-cmake=$1 build=$2 manual=$3
+cmake=$1 build=$2 src=$3 manual=$3/docs/zunt.1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,7 +26,11 @@ check "the manual page is readable by everyone" \
     test "$(stat -c %a "$work/prefix/share/man/man1/zunt.1")" = 644
 check "the program is executable by everyone" \
     test "$(stat -c %a "$work/prefix/bin/zunt")" = 755
+check "share/doc/zunt/LICENSE is the licence" \
+    cmp -s "$src/LICENSE" "$work/prefix/share/doc/zunt/LICENSE"
+check "the licence is readable by everyone" \
+    test "$(stat -c %a "$work/prefix/share/doc/zunt/LICENSE")" = 644
 installed=$(cd "$work/prefix" && find . -type f -o -type l | sort | tr '\n' ' ')
-check "nothing but the program and its page is installed (found: $installed)" \
-    test "$installed" = "./bin/zunt ./share/man/man1/zunt.1 "
+check "nothing but the program, its page and its licence is installed (found: $installed)" \
+    test "$installed" = "./bin/zunt ./share/doc/zunt/LICENSE ./share/man/man1/zunt.1 "
 exit $fail

@@ -73,10 +73,14 @@ check "the description has a long part" test "$(wc -l <<<"$description")" -gt 2
 # every time the same and, in a git work tree, that of the last commit.
 listing=$(dpkg-deb -c "$deb")
 tar_listing=$(tar -tvzf "$tarball" --full-time)
-for want in ' \./usr/bin/zunt$' ' \./usr/share/man/man1/zunt\.1(\.gz)?$'; do
+for want in ' \./usr/bin/zunt$' ' \./usr/share/man/man1/zunt\.1(\.gz)?$' \
+            ' \./usr/share/doc/zunt/copyright$' ' \./usr/share/doc/zunt/changelog\.gz$'; do
     check "the .deb holds $want" has_line "$listing" "$want"
 done
-for want in ' zunt-1\.0\.0-Linux/bin/zunt$' ' zunt-1\.0\.0-Linux/share/man/man1/zunt\.1$'; do
+check "the .deb holds no LICENSE beside its copyright file" \
+    bash -c '! grep -q "/LICENSE$" <<<"$1"' _ "$listing"
+for want in ' zunt-1\.0\.0-Linux/bin/zunt$' ' zunt-1\.0\.0-Linux/share/man/man1/zunt\.1$' \
+            ' zunt-1\.0\.0-Linux/share/doc/zunt/LICENSE$'; do
     check "the tarball holds $want" has_line "$tar_listing" "$want"
 done
 check "the .deb installs nothing outside /usr" \
@@ -94,9 +98,39 @@ if [ -z "${SOURCE_DATE_EPOCH:-}" ] && [ -n "$commit_before" ]; then
         test "$stamps" = "$commit_before" -o "$stamps" = "$commit_after"
 fi
 
-# Unpacked, the page renders cleanly and the program sweeps a drive.
+# Unpacked, the copyright file and the changelog are what Debian's tools
+# read, the page renders cleanly and the program sweeps a drive.
 root=$work/root
 dpkg -x "$deb" "$root"
+doc=$root/usr/share/doc/zunt
+copyright=$(cat "$doc/copyright")
+check "the copyright file is in the machine-readable format" \
+    has_line "$copyright" '^Format: https://www\.debian\.org/doc/packaging-manuals/copyright-format/1\.0/$'
+check "the copyright file names the licence's holder" \
+    has_line "$copyright" '^Copyright: 2026 The ZUNT authors$'
+check "the copyright file says the licence is Expat (MIT)" has_line "$copyright" '^License: Expat$'
+# The licence's text, each line as a continuation line (" ." for a blank).
+licence_text=$(sed -n '/^Permission is hereby granted/,$p' "$ZUNT_SOURCE_DIR/LICENSE" |
+               sed -e 's/^$/./' -e 's/^/ /')
+check "the copyright file holds the whole licence text from LICENSE" \
+    test "$(sed -n '/^ Permission is hereby granted/,$p' "$doc/copyright")" = "$licence_text"
+changelog=$work/changelog
+if gzip -dc "$doc/changelog.gz" >"$changelog"; then
+    parsed() { dpkg-parsechangelog -l "$changelog" -S "$1"; }
+    check "the changelog's entry is for zunt (is '$(parsed Source)')" test "$(parsed Source)" = zunt
+    check "the changelog's version is the package's (is '$(parsed Version)')" \
+        test "$(parsed Version)" = "$(field Version)"
+    check "the changelog's distribution is unstable (is '$(parsed Distribution)')" \
+        test "$(parsed Distribution)" = unstable
+    check "the changelog's maintainer is the package's (is '$(parsed Maintainer)')" \
+        test "$(parsed Maintainer)" = "$(field Maintainer)"
+    check "the changelog's date is the entries' time (is '$(parsed Date)', files at $stamps)" \
+        test "$(date -u -d "$(parsed Date)" '+%F %T')" = "$stamps"
+else
+    check "changelog.gz is gzip data" false
+fi
+check "changelog.gz carries no name or time of its own" \
+    test "$(od -An -tx1 -j3 -N5 "$doc/changelog.gz" | tr -d ' ')" = 0000000000
 check "usr/bin/zunt is there, executable" test -x "$root/usr/bin/zunt"
 pages=("$root"/usr/share/man/man1/zunt.1*)
 check "usr/share/man/man1/zunt.1 or zunt.1.gz is there" test -f "${pages[0]}"
