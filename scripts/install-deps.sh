@@ -8,7 +8,8 @@
 #
 # Run as root, it installs whatever is missing. Run as anyone else, it
 # names the missing packages and the command that installs them, and
-# exits with 1; with --report it exits with 0 all the same.
+# exits with 1; with --report (for checks that are skipped without their
+# packages) it only names them, and exits with 0.
 #
 # Purposes: program (building zunt), tests (building and running its
 # tests), and the further checks, each of which the suite skips when its
@@ -67,7 +68,11 @@ done
 [ ${#missing[@]} -gt 0 ] || exit 0
 
 if [ "$(id -u)" -ne 0 ] || [ $report_only = 1 ]; then
-    echo "install-deps: these Debian packages are missing:"
+    if [ $report_only = 1 ]; then
+        echo "install-deps: these Debian packages are missing, and the checks that need them are skipped:"
+    else
+        echo "install-deps: these Debian packages are missing:"
+    fi
     printf '%s\n' "${lines[@]}"
     echo "install-deps: as root, install them with:"
     echo "  apt-get install --no-install-recommends ${missing[*]}"

@@ -18,13 +18,18 @@ one=$work/one second=$work/second-tree
 copy_sources "$ZUNT_SOURCE_DIR" "$one/src"
 copy_sources "$one/src" "$second/zunt-source"
 
-# The second build runs as nobody when it can, so that a user or group
-# name taken from the files would show.
+# The second build runs as nobody when it can (nobody must be able to
+# reach the temporary directory), so that a user or group name taken
+# from the files would show.
 runner=()
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+    as_nobody=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups)
     chown -R nobody "$second"
-    runner=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups
-            env HOME="$second")
+    if "${as_nobody[@]}" test -w "$second" -a -x "$second"; then
+        runner=("${as_nobody[@]}" env HOME="$second")
+    else
+        echo "nobody cannot reach $second: the second build runs as $(id -un)"
+    fi
 fi
 (umask 022 && build_packages "$one/src" "$one/build")
 (umask 077 && build_packages "$second/zunt-source" "$second/build" "${runner[@]}")
