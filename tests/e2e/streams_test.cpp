@@ -3,6 +3,7 @@
 // all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -105,11 +106,31 @@ std::string read_all(const fs::path& path)
     return ss.str();
 }
 
+// Where standard output or standard error goes: a file beside the drive,
+// a pipe whose reader has gone, or a device that is always full.
+enum class Sink { file, closed_pipe, full_device };
+
+struct Streams {
+    Sink out = Sink::file;
+    Sink err = Sink::file;
+};
+
+// Opens what `sink` stands for as descriptor `fd` of the child (a file
+// at `path`); false when that fails.
+bool open_sink(Sink sink, int fd, const fs::path& path, int pipe_end)
+{
+    int got = sink == Sink::file ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+              : sink == Sink::full_device ? ::open("/dev/full", O_WRONLY)
+                                          : pipe_end;
+    return got >= 0 && ::dup2(got, fd) >= 0;
+}
+
 // Runs the program in a session of its own, so without a controlling
 // terminal, from the drive's root with it as C:, standard input from
-// /dev/null and the other two into files beside the drive. TERM names a
-// terminal that could show colours, to show it is not what decides.
-Detached run_detached(const TempDrive& drive)
+// /dev/null and the other two into files beside the drive (or where
+// `streams` says). TERM names a terminal that could show colours, to show
+// it is not what decides.
+Detached run_detached(const TempDrive& drive, Streams streams = {})
 {
     const fs::path root = fs::canonical(drive.root());
     const fs::path out = drive.base() / "stdout", err = drive.base() / "stderr";
@@ -127,6 +148,12 @@ Detached run_detached(const TempDrive& drive)
         envp.push_back(v.data());
     envp.push_back(nullptr);
 
+    // A pipe with no reader: its read end is closed before the program
+    // starts.
+    int gone[2];
+    if (::pipe2(gone, O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    ::close(gone[0]);
     pid_t pid = ::fork();
     if (pid < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -136,15 +163,14 @@ Detached run_detached(const TempDrive& drive)
         if (::setsid() < 0 || ::chdir(root.c_str()) != 0)
             ::_exit(126);
         int in = ::open("/dev/null", O_RDONLY);
-        int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || o < 0 || e < 0 || ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 ||
-            ::dup2(e, 2) < 0)
+        if (in < 0 || ::dup2(in, 0) < 0 || !open_sink(streams.out, 1, out, gone[1]) ||
+            !open_sink(streams.err, 2, err, gone[1]))
             ::_exit(126);
         char* argv[] = {const_cast<char*>(ZUNT_BINARY), nullptr};
         ::execve(ZUNT_BINARY, argv, envp.data());
         ::_exit(127);
     }
+    ::close(gone[1]);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -205,6 +231,126 @@ TEST(NoTerminal, ConsoleTextGoesToStandardErrorAsPlainText)
     EXPECT_EQ(lines_of(d.err), want_lines) << d.err;
     EXPECT_EQ(drive.tree(), (std::vector<std::string>{"WORK/", "keep.txt"}));
 }
+
+// The lines of `err` that are diagnostics, and the console text of the
+// rest as one run: the rows a plain console wraps into joined again.
+struct Split {
+    std::vector<std::string> diagnostics;
+    std::string console;
+};
+
+Split split_stderr(const std::string& err)
+{
+    Split s;
+    std::istringstream in(err);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("zunt: ", 0) == 0)
+            s.diagnostics.push_back(line);
+        else
+            s.console += line;
+    }
+    return s;
+}
+
+// Directories "a" and "b" of 300 matching files each, and a file to keep;
+// the report lines the sweep owes them, in its order, as one run.
+std::string make_six_hundred(TempDrive& drive)
+{
+    std::string want;
+    for (const char* dir : {"a", "b"}) {
+        std::vector<std::string> names;
+        for (int i = 0; i < 300; ++i)
+            names.push_back(std::string(dir) + std::to_string(i) + ".bak");
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            drive.file(std::string(dir) + "/" + name);
+            want += deleted(std::string("C:\\") + dir, name);
+        }
+    }
+    drive.file("keep.txt");
+    return want;
+}
+
+// `got` is `want`; otherwise where they part, with a little of each.
+::testing::AssertionResult same_text(const std::string& got, const std::string& want)
+{
+    if (got == want)
+        return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at])
+        ++at;
+    const std::size_t from = at < 40 ? 0 : at - 40;
+    return ::testing::AssertionFailure()
+           << "the texts part at byte " << at << " of " << want.size() << ": got \""
+           << got.substr(from, 120) << "\", wanted \"" << want.substr(from, 120) << "\"";
+}
+
+struct BrokenCase {
+    const char* label;
+    Sink sink;
+    const char* reason;
+    friend void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class BrokenStdout : public ::testing::TestWithParam<BrokenCase> {};
+
+// Standard output carries only line breaks: when it cannot be written,
+// the whole drive is still swept and reported, standard error says so
+// once, and the exit status is 1.
+TEST_P(BrokenStdout, IsReportedOnceAndTheSweepGoesOn)
+{
+    const BrokenCase& c = GetParam();
+    TempDrive drive;
+    const std::string want = make_six_hundred(drive);
+
+    Detached d = run_detached(drive, Streams{c.sink, Sink::file});
+    const Split got = split_stderr(d.err);
+
+    EXPECT_EQ(d.status, 1) << d.err;
+    EXPECT_EQ(got.diagnostics,
+              std::vector<std::string>{std::string("zunt: standard output: ") + c.reason});
+    const std::size_t from = got.console.find("DELETED ===> ");
+    ASSERT_NE(from, std::string::npos) << d.err;
+    std::string report = got.console.substr(from);
+    report.erase(report.find_last_not_of(' ') + 1);
+    EXPECT_TRUE(same_text(report, want.substr(0, want.find_last_not_of(' ') + 1)));
+    EXPECT_EQ(drive.tree(), (std::vector<std::string>{"a/", "b/", "keep.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, BrokenStdout,
+    ::testing::Values(BrokenCase{"ClosedPipe", Sink::closed_pipe, "broken pipe"},
+                      BrokenCase{"FullDevice", Sink::full_device, "no space left on device"}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) {
+        return std::string(info.param.label);
+    });
+
+class BrokenReport : public ::testing::TestWithParam<BrokenCase> {};
+
+// With no terminal the report goes to standard error. When that cannot
+// be written, no file is removed without its report line: the program
+// ends at once, with status 1.
+TEST_P(BrokenReport, EndsTheSweepBeforeAnyRemoval)
+{
+    const BrokenCase& c = GetParam();
+    TempDrive drive;
+    make_six_hundred(drive);
+    const std::vector<std::string> before = drive.tree();
+
+    Detached d = run_detached(drive, Streams{Sink::file, c.sink});
+
+    EXPECT_EQ(d.status, 1);
+    EXPECT_EQ(drive.tree(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, BrokenReport,
+    ::testing::Values(BrokenCase{"ClosedPipe", Sink::closed_pipe, "broken pipe"},
+                      BrokenCase{"FullDevice", Sink::full_device, "no space left on device"}),
+    [](const ::testing::TestParamInfo<BrokenCase>& info) {
+        return std::string(info.param.label);
+    });
 
 }  // namespace
 }  // namespace e2e

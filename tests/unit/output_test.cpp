@@ -84,18 +84,21 @@ TEST(Output, AFileGetsCrLfThroughA512ByteBuffer)
     EXPECT_EQ(read_file(tree.at("out")), crlf(257));
 }
 
-TEST(Output, BufferedLineBreaksAreLostOnABreak)
+// A break ends the program at the end of the next line, with what the
+// buffer holds written out, and by the signal itself.
+TEST(Output, ABreakEndsTheProgramAfterTheNextLineWithTheBufferWrittenOut)
 {
     testing_support::TempTree tree;
     int fd = ::open(tree.at("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int status = run_child(fd, [] {
         platform::printf("\n\n");
         ::raise(SIGTERM);
+        platform::printf("\n");
         return 0;
     });
     ::close(fd);
     EXPECT_EQ(status, 100 + SIGTERM);
-    EXPECT_EQ(read_file(tree.at("out")), "");
+    EXPECT_EQ(read_file(tree.at("out")), crlf(3));
 }
 
 TEST(Output, ATerminalGetsEachLineBreakAtOnce)

@@ -11,9 +11,18 @@ namespace {
 // Each call of the writer, as the bytes it was given.
 std::vector<std::string> writes;
 
-void record(const char* data, std::size_t size)
+const char* record(const char* data, std::size_t size)
 {
     writes.emplace_back(data, size);
+    return nullptr;
+}
+
+// Takes the first write and fails the second; later calls would be
+// recorded all the same, to show that none is made.
+const char* fail_second(const char* data, std::size_t size)
+{
+    writes.emplace_back(data, size);
+    return writes.size() == 2 ? "broken pipe" : nullptr;
 }
 
 class StdoutBufferTest : public testing::Test {
@@ -63,6 +72,27 @@ TEST_F(StdoutBufferTest, TextGetsCrLfLineBreaks)
     EXPECT_EQ(writes, std::vector<std::string>{"\r\nDELETED\r\n\r\nx"});
     EXPECT_EQ(out.put_text("no break"), 0);
     EXPECT_EQ(writes.back(), "no break");
+}
+
+// Once a write has failed, nothing more reaches the writer, buffered or
+// not, and the reason is handed out exactly once.
+TEST_F(StdoutBufferTest, AFailedWriteBreaksTheStreamAndIsToldOnce)
+{
+    for (bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        writes.clear();
+        StdoutBuffer out(buffered, fail_second);
+        std::string block(StdoutBuffer::capacity, 'a');
+        out.put(block.data(), block.size());
+        EXPECT_EQ(out.take_failure(), nullptr) << "nothing has failed yet";
+        out.put(block.data(), block.size());
+        out.put(block.data(), block.size());
+        out.put_text("\n\n");
+        out.flush();
+        EXPECT_EQ(writes.size(), 2u);
+        EXPECT_STREQ(out.take_failure(), "broken pipe");
+        EXPECT_EQ(out.take_failure(), nullptr);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A full buffer is written out at once, before the rest of the bytes
-// are taken in.
+// are taken in. Once a write has failed, bytes are taken and dropped.
 #include "common/stdout_buffer.h"
 
 #include <algorithm>
@@ -10,8 +10,10 @@ namespace platform {
 
 void StdoutBuffer::put(const char* data, std::size_t size)
 {
+    if (failure_ != nullptr)
+        return;
     if (!buffered_) {
-        write_(data, size);
+        write(data, size);
         return;
     }
     while (size > 0) {
@@ -44,9 +46,23 @@ int StdoutBuffer::put_text(std::string_view text)
 void StdoutBuffer::flush()
 {
     if (used_ > 0) {
-        write_(buffer_, used_);
+        write(buffer_, used_);
         used_ = 0;
     }
+}
+
+void StdoutBuffer::write(const char* data, std::size_t size)
+{
+    if (failure_ == nullptr)
+        failure_ = write_(data, size);
+}
+
+const char* StdoutBuffer::take_failure()
+{
+    if (failure_ == nullptr || failure_taken_)
+        return nullptr;
+    failure_taken_ = true;
+    return failure_;
 }
 
 }  // namespace platform

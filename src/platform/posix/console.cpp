@@ -1,8 +1,10 @@
 // The console display on a POSIX host: the controlling terminal when
 // there is one, standard error as plain text otherwise. Colour and cursor
 // sequences are written only to a terminal that is not "dumb", and not
-// when NO_COLOR is set. Each cprintf call is formatted in full and then
-// written at once.
+// when NO_COLOR is set. Each cprintf call is formatted in full, and
+// written at once to a terminal; a file or pipe gets what was
+// written before each removal. When the console's target can no longer
+// be written, the program ends.
 #include "platform/console.h"
 
 #include <csignal>
@@ -19,6 +21,11 @@
 
 #include "common/console_format.h"
 #include "common/screen.h"
+#include "platform/diag.h"
+#include "posix/breaks.h"
+#include "posix/errors.h"
+#include "posix/start.h"
+#include "posix/syscalls.h"
 #include "posix/terminal.h"
 #include "posix/unique_fd.h"
 
@@ -38,46 +45,29 @@ struct Console {
     bool escapes = false;
     bool stdout_same = false;
     bool stderr_same = false;
+    bool failed = false;   // its target can no longer be written
+    std::string pending;   // text for a target that is no terminal
     std::optional<Screen> screen;
 };
 
 Console console;
 
-// Read by the signal handlers: where to write, whether the terminal is
-// showing colours of ours, whether its size has changed, and the text
-// held for a target that is no terminal.
-volatile sig_atomic_t signal_fd = -1;
-volatile sig_atomic_t colours_shown = 0;
+// Set by the SIGWINCH handler.
 volatile sig_atomic_t resized = 0;
-char pending[4096];
-volatile sig_atomic_t pending_length = 0;
-
-// A break ends the program as it would have anyway, but leaves the
-// terminal in its own colours and a log with the text it was given.
-void on_break(int sig)
-{
-    if (signal_fd >= 0 && pending_length > 0)
-        (void)!::write(signal_fd, pending, static_cast<std::size_t>(pending_length));
-    if (colours_shown && signal_fd >= 0) {
-        static const char reset[] = "\x1b[0m";
-        (void)!::write(signal_fd, reset, sizeof reset - 1);
-    }
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
 
 void on_resize(int)
 {
     resized = 1;
 }
 
-void handle(int sig, void (*handler)(int))
+// The sweep's system calls go on across a resize.
+void catch_resizes()
 {
     struct sigaction sa = {};
-    sa.sa_handler = handler;
+    sa.sa_handler = on_resize;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(sig, &sa, nullptr);
+    ::sigaction(SIGWINCH, &sa, nullptr);
 }
 
 bool terminal_size(int fd, int& width, int& height)
@@ -118,17 +108,8 @@ bool colour_allowed()
            (no_colour == nullptr || *no_colour == '\0');
 }
 
-Console& get()
+void open_console()
 {
-    if (console.ready) {
-        if (resized) {
-            resized = 0;
-            int width, height;
-            if (terminal_size(console.fd, width, height))
-                console.screen->set_size(width, height);
-        }
-        return console;
-    }
     console.ready = true;
     console.tty.reset(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (console.tty.valid() && ::isatty(console.tty.get())) {
@@ -142,52 +123,59 @@ Console& get()
     console.escapes = console.terminal && colour_allowed();
     int width = 80, height = 25;
     if (console.terminal) {
-        handle(SIGWINCH, on_resize);
+        catch_resizes();
         terminal_size(console.fd, width, height);
     }
     console.screen.emplace(width, height, start_attribute, console.escapes, console.terminal);
     console.stdout_same = same_target(1, console.fd);
     console.stderr_same = same_target(2, console.fd);
-    if (console.escapes || !console.terminal) {
-        signal_fd = console.fd;
-        for (int sig : {SIGINT, SIGTERM, SIGHUP})
-            handle(sig, on_break);
+}
+
+Console& get()
+{
+    if (!console.ready) {
+        start();
+        if (!console.ready)
+            open_console();
+    }
+    if (resized) {
+        resized = 0;
+        int width, height;
+        if (terminal_size(console.fd, width, height))
+            console.screen->set_size(width, height);
     }
     return console;
 }
 
-void write_pending(Console& c)
+void send(Console& c, const char* data, std::size_t size)
 {
-    if (pending_length > 0) {
-        write_all(c.fd, pending, static_cast<std::size_t>(pending_length));
-        pending_length = 0;
-    }
+    if (c.failed)
+        return;
+    if (int err = write_all(c.fd, data, size))
+        console_write_failed(err);
 }
 
-// A terminal gets each call's text at once; a file or pipe, which no one
-// watches as it fills, gets it a few kilobytes at a time.
+void write_pending(Console& c)
+{
+    if (c.pending.empty())
+        return;
+    send(c, c.pending.data(), c.pending.size());
+    c.pending.clear();
+}
+
+// A terminal gets each call's text at once. A file or pipe, which no one
+// watches as it fills, gets it a line or so at a time: whatever has been
+// written since the last removal, written out before the next one.
 void emit(Console& c, const std::string& out)
 {
-    if (out.empty())
+    if (out.empty() || c.failed)
         return;
     if (c.stdout_same)
         flush_stdout();
-    if (c.terminal) {
-        write_all(c.fd, out.data(), out.size());
-        colours_shown = c.screen->attribute() != start_attribute;
-        return;
-    }
-    std::size_t held = static_cast<std::size_t>(pending_length);
-    if (held + out.size() > sizeof pending) {
-        write_pending(c);
-        held = 0;
-    }
-    if (out.size() > sizeof pending) {
-        write_all(c.fd, out.data(), out.size());
-        return;
-    }
-    std::memcpy(pending + held, out.data(), out.size());
-    pending_length = static_cast<sig_atomic_t>(held + out.size());
+    if (c.terminal)
+        send(c, out.data(), out.size());
+    else
+        c.pending += out;
 }
 
 // One cprintf call's pieces, shown on the screen model.
@@ -247,7 +235,6 @@ void console_finish()
     console.screen->finish(out);
     emit(console, out);
     write_pending(console);
-    colours_shown = 0;
 }
 
 void console_write_pending()
@@ -256,13 +243,31 @@ void console_write_pending()
         write_pending(console);
 }
 
+void console_write_failed(int err)
+{
+    console.failed = true;
+    if (err == EINTR)
+        stop_if_broken();
+    // The report has no channel left. Standard error, when it goes
+    // elsewhere, is told why the sweep ends.
+    if (console.ready && !console.stderr_same)
+        warnx("%s: %s", console.terminal ? "the terminal" : "standard error",
+              describe_errno(err));
+    end_program(1);
+}
+
+void diagnostic_write_failed(int err)
+{
+    if (console.ready && console.stderr_same)
+        console_write_failed(err);
+    if (err == EINTR)
+        stop_if_broken();
+}
+
 void reset_console()
 {
     console = Console{};
-    signal_fd = -1;
-    colours_shown = 0;
     resized = 0;
-    pending_length = 0;
     reset_stdout();
 }
 
@@ -271,18 +276,19 @@ bool stdout_shares_console()
     return get().stdout_same;
 }
 
-void write_all(int fd, const char* data, std::size_t size)
+int write_all(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
         ssize_t n = sys.write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR && break_received() == 0)
                 continue;
-            return;
+            return errno;
         }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
+    return 0;
 }
 
 }  // namespace posix

@@ -14,7 +14,8 @@ void write_diagnostic(DiagnosticLine line)
     line.text += ::isatty(2) ? "\r\n" : "\n";
     posix::console_before_diagnostic();
     posix::flush_stdout();
-    posix::write_all(2, line.text.data(), line.text.size());
+    if (int err = posix::write_all(2, line.text.data(), line.text.size()))
+        posix::diagnostic_write_failed(err);
     posix::console_after_diagnostic(line.columns);
 }
 

@@ -25,6 +25,7 @@
 #include "common/dir_text.h"
 #include "platform/diag.h"
 #include "platform/output.h"
+#include "posix/breaks.h"
 #include "posix/drives.h"
 #include "posix/errors.h"
 #include "posix/identity.h"
@@ -498,6 +499,11 @@ std::shared_ptr<Listing>& current_listing()
     return current_state().levels.back().listing;
 }
 
+void open_drives()
+{
+    drives();
+}
+
 void reset_drives()
 {
     table = Table{};
@@ -590,6 +596,7 @@ bool quick_move(Table& t, const char* path, int& result)
 
 int chdir(const char* path)
 {
+    stop_if_broken();
     Table& t = drives();
     int quick;
     if (path != nullptr && quick_move(t, path, quick))

@@ -23,6 +23,10 @@ const std::string& current_dir_text();
 // while the directory stays current or an ancestor of the current one.
 std::shared_ptr<Listing>& current_listing();
 
+// Reads the drive settings and opens the drives, unless that has been
+// done. Every other service does it at its first use.
+void open_drives();
+
 // Forgets every drive, so that the next call reads the environment and
 // the working directory again. For tests.
 void reset_drives();

@@ -29,6 +29,9 @@ const char* describe_errno(int err)
     case ENOMEM: return "out of memory";
     case EIO: return "input/output error";
     case ERANGE: return "does not fit";
+    case EPIPE: return "broken pipe";
+    case ENOSPC: return "no space left on device";
+    case EBADF: return "not open";
     default: return std::strerror(err);
     }
 }

@@ -7,10 +7,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "posix/breaks.h"
 #include "posix/drives.h"
 #include "posix/errors.h"
 #include "posix/search_state.h"
 #include "posix/syscalls.h"
+#include "posix/terminal.h"
 
 namespace platform {
 
@@ -18,6 +20,10 @@ using namespace posix;
 
 int unlink(const char* name)
 {
+    // No removal starts after a break, nor before the report lines of the
+    // earlier ones have been handed to the system.
+    stop_if_broken();
+    console_write_pending();
     if (name == nullptr || *name == '\0' || std::strchr(name, '/') != nullptr ||
         std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return fail("not a file name");

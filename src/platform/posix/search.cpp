@@ -25,6 +25,7 @@
 #include "common/wildcard.h"
 #include "platform/diag.h"
 #include "posix/attributes.h"
+#include "posix/breaks.h"
 #include "posix/drives.h"
 #include "posix/errors.h"
 #include "posix/listing.h"
@@ -174,6 +175,7 @@ using namespace posix;
 
 int findfirst(const char* pattern, ffblk* blk, int attrib)
 {
+    stop_if_broken();
     int dirfd = current_dir_fd();
     if (dirfd < 0)
         return fail_errno(ENOENT);
@@ -217,6 +219,7 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
 
 int findnext(ffblk* blk)
 {
+    stop_if_broken();
     Search* s = slots.named_by(blk);
     if (s == nullptr)
         return fail_errno(ENOENT);

@@ -25,7 +25,10 @@ StdoutBuffer& get()
     if (!out) {
         out_handle = std_handle(STD_OUTPUT_HANDLE);
         bool buffered = out_handle != nullptr && ::GetFileType(out_handle) != FILE_TYPE_CHAR;
-        out.emplace(buffered, [](const char* data, std::size_t size) { write_all(out_handle, data, size); });
+        out.emplace(buffered, [](const char* data, std::size_t size) -> const char* {
+            write_all(out_handle, data, size);
+            return nullptr;
+        });
     }
     return *out;
 }

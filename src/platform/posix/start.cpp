@@ -1,0 +1,18 @@
+#include "posix/start.h"
+
+#include "posix/breaks.h"
+#include "posix/drives.h"
+
+namespace platform::posix {
+
+void start()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    catch_breaks();
+    open_drives();
+}
+
+}  // namespace platform::posix
