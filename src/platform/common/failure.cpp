@@ -10,6 +10,7 @@ namespace {
 const char* last_reason = "no error";
 bool edge = false;
 bool trouble = false;
+bool unusable = false;
 
 }  // namespace
 
@@ -40,6 +41,17 @@ bool had_trouble()
 void forget_trouble()
 {
     trouble = false;
+    unusable = false;
+}
+
+void note_unusable()
+{
+    unusable = true;
+}
+
+int least_status()
+{
+    return unusable ? 2 : trouble ? 1 : 0;
 }
 
 const char* last_error()

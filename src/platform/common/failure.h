@@ -21,4 +21,12 @@ void note_trouble();
 bool had_trouble();
 void forget_trouble();  // for tests
 
+// Notes that a setting or a drive cannot be used, which makes the exit
+// status 2 however the program ends (short of a break).
+void note_unusable();
+
+// The least exit status the program may end with: 2 after
+// note_unusable(), 1 after note_trouble(), else 0.
+int least_status();
+
 }  // namespace platform

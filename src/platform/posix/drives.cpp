@@ -23,9 +23,11 @@
 #include <vector>
 
 #include "common/dir_text.h"
+#include "common/failure.h"
 #include "platform/diag.h"
 #include "platform/output.h"
 #include "posix/breaks.h"
+#include "posix/drive_config.h"
 #include "posix/drives.h"
 #include "posix/errors.h"
 #include "posix/identity.h"
@@ -330,6 +332,8 @@ bool open_root(Drive& drive, const char* path)
 {
     UniqueFd fd(sys.openat(AT_FDCWD, path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
     struct stat st;
+    if (!fd.valid() && errno == ENOENT)
+        return fail("no such directory"), false;
     if (!fd.valid() || sys.fstat(fd.get(), &st) != 0)
         return fail_errno(errno), false;
     char* real = ::realpath(path, nullptr);
@@ -414,21 +418,19 @@ void init_default_drive(const std::string& here_path)
 void init()
 {
     table.ready = true;
-    bool any = false;
+    const DriveSettings& settings = drive_settings();
     for (int letter = 0; letter < 26; ++letter) {
-        char var[] = "ZUNT_DRIVE_?";
-        var[11] = static_cast<char>('A' + letter);
-        const char* path = std::getenv(var);
-        if (path == nullptr || *path == '\0')
+        const std::string& path = settings.roots[static_cast<std::size_t>(letter)];
+        if (path.empty())
             continue;
-        if (!open_root(table.drives[letter], path)) {
-            warn("%s=%s", var, path);
+        if (!open_root(table.drives[letter], path.c_str())) {
+            note_unusable();
+            warn("ZUNT_DRIVE_%c=%s", 'A' + letter, path.c_str());
             platform::exit(2);
         }
-        any = true;
     }
     std::string here = host_working_directory();
-    if (!any) {
+    if (!settings.any) {
         init_default_drive(here);
         return;
     }
@@ -507,6 +509,7 @@ void open_drives()
 void reset_drives()
 {
     table = Table{};
+    forget_drive_settings();
 #ifdef __linux__
     kernel_confines = true;
 #endif

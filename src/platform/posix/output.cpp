@@ -70,7 +70,7 @@ void end_program(int status)
     console_finish();
     if (int sig = break_received())
         raise_again(sig);
-    std::exit(status == 0 && had_trouble() ? 1 : status);
+    std::exit(status > least_status() ? status : least_status());
 }
 
 }  // namespace posix

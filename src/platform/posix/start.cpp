@@ -1,6 +1,7 @@
 #include "posix/start.h"
 
 #include "posix/breaks.h"
+#include "posix/drive_config.h"
 #include "posix/drives.h"
 
 namespace platform::posix {
@@ -12,6 +13,7 @@ void start()
         return;
     started = true;
     catch_breaks();
+    drive_settings();
     open_drives();
 }
 

@@ -50,8 +50,9 @@ int write_all(int fd, const char* data, std::size_t size);
 
 // Writes out what standard output and the console hold, puts the
 // terminal back in its own colours and ends the program: by the break
-// signal when one was received, else with `status`, or 1 instead of 0
-// after a failure reported on standard error.
+// signal when one was received, else with `status` or the least status
+// the failures noted so far call for (see common/failure.h), whichever
+// is higher.
 [[noreturn]] void end_program(int status);
 
 }  // namespace platform::posix
