@@ -145,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"TERM=dumb", {"TERM=dumb"}, {}, false},
         ColourCase{"TERM=dumb, stdout redirected", {"TERM=dumb"}, {}, true},
         ColourCase{"TERM unset", {}, {"TERM"}, false},
+        ColourCase{"TERM empty", {"TERM="}, {}, false},
         // Without cursor sequences the column kept by a line feed is made
         // of blanks, also where the banner wraps and after a long row.
         ColourCase{"NO_COLOR=1 at 60x20, stdout redirected", {"NO_COLOR=1"}, {}, true, {60, 20}},

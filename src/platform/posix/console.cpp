@@ -1,7 +1,7 @@
 // The console display on a POSIX host: the controlling terminal when
 // there is one, standard error as plain text otherwise. Colour and cursor
-// sequences are written only to a terminal that is not "dumb", and not
-// when NO_COLOR is set. Each cprintf call is formatted in full, and
+// sequences are written only to a terminal whose TERM is set, not empty
+// and not "dumb", and not when NO_COLOR is set. Each cprintf call is formatted in full, and
 // written at once to a terminal; a file or pipe gets what was
 // written before each removal. When the console's target can no longer
 // be written, the program ends.
@@ -104,7 +104,7 @@ bool colour_allowed()
 {
     const char* term = std::getenv("TERM");
     const char* no_colour = std::getenv("NO_COLOR");
-    return term != nullptr && std::strcmp(term, "dumb") != 0 &&
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0 &&
            (no_colour == nullptr || *no_colour == '\0');
 }
 
