@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/search_mask.h"
 #include "common/wildcard.h"
 
 namespace {

@@ -21,6 +21,20 @@ inline constexpr int attr_archive = 0x20;
 // POSIX host, up to 765 for the 255 UTF-16 units of a Windows name.
 inline constexpr int name_size = 768;
 
+// An entry found. ff_name and the hidden, system and directory bits of
+// ff_attrib are always filled in. What else is depends on the mask:
+// - a search without attr_directory fills in every field: read-only,
+//   archive, time, date and size (on POSIX each file is looked at as it
+//   is returned, while its directory is current; an entry returned
+//   after the search's directory was left is given as listed);
+// - a search with attr_directory gives directories with only their
+//   bits, and files as the directory's listing tells them: on POSIX
+//   without read-only, time, date or size (0), which would take a look
+//   at every file; on Win32 the listing tells all of them, and they are
+//   filled in.
+// In a subdirectory, "." and ".." are found too, as directories, when
+// the mask admits their bits (on POSIX they are hidden too, as is every
+// name that begins with a full stop).
 struct ffblk {
     char ff_reserved[21];       // the platform's search state
     char ff_attrib;             // attribute bits of the entry found

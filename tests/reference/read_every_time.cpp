@@ -1,9 +1,20 @@
-// Linked into the reference build of the program: every search reads its
-// directory anew.
-#include "posix/search_state.h"
+// Linked into the reference build of the program in place of the
+// platform's own listing_for_search: every search reads its directory
+// anew, through a handle of its own.
+#include "common/drives.h"
+#include "common/listing.h"
+#include "host.h"
 
-namespace {
+namespace platform {
 
-const bool switched = (platform::posix::read_directory_for_every_search(), true);
+std::shared_ptr<Listing> listing_for_search()
+{
+    host::Directory* dir = current_dir();
+    if (dir == nullptr)
+        return nullptr;
+    host::Directory fresh;
+    host::open_again(*dir, fresh);
+    return read_current_listing(fresh);
+}
 
-}  // namespace
+}  // namespace platform

@@ -10,7 +10,7 @@
 
 #include "platform/diag.h"
 #include "platform/search.h"
-#include "posix/drives.h"
+#include "common/drives.h"
 #include "posix/syscalls.h"
 #include "temp_tree.h"
 
@@ -68,7 +68,7 @@ TEST_F(DriveTest, TheDeepestOfNestedDrivesHoldsTheWorkingDirectory)
 {
     DriveScope drive(tree.path(), tree.at("WORK/A/B"));
     ::setenv("ZUNT_DRIVE_E", tree.at("WORK").c_str(), 1);
-    posix::reset_drives();
+    reset_drives();
     EXPECT_EQ(getdisk(), 4);
     EXPECT_EQ(cwd_text(), "E:\\A\\B");
     ::unsetenv("ZUNT_DRIVE_E");
@@ -248,7 +248,7 @@ TEST_F(DriveTest, AParentWhoseHandleWasClosedIsReopenedOnlyIfItIsTheSame)
     // through "..", and must notice one that was swapped meanwhile.
     DriveScope drive(tree.path());
     std::string rel = "deep", text = "C:\\deep";
-    for (std::size_t i = 0; i < posix::open_levels_max + 5; ++i) {
+    for (std::size_t i = 0; i < host::open_levels_max + 5; ++i) {
         rel += "/d";
         text += "\\d";
     }
@@ -259,7 +259,7 @@ TEST_F(DriveTest, AParentWhoseHandleWasClosedIsReopenedOnlyIfItIsTheSame)
     tree.dir("deep2");
     std::filesystem::rename(tree.at("deep/d/d"), tree.at("deep2/d"));
     tree.file("deep/d/mark.txt");
-    for (std::size_t i = 0; i < posix::open_levels_max + 4; ++i)
+    for (std::size_t i = 0; i < host::open_levels_max + 4; ++i)
         ASSERT_EQ(platform::chdir(".."), 0) << i;
     EXPECT_EQ(cwd_text(), "C:\\deep\\d");
     EXPECT_EQ(listing(), ". .. mark.txt ");
@@ -327,7 +327,7 @@ TEST(DefaultDrive, IsTheWorkingDirectorysFilesystem)
     tree.dir("x/y");
     testing_support::DriveScope drive(tree.path(), tree.at("x/y"));
     ::unsetenv("ZUNT_DRIVE_C");
-    posix::reset_drives();
+    reset_drives();
     std::string text = cwd_text();
     EXPECT_EQ(text.substr(0, 3), "C:\\");
     EXPECT_EQ(text.substr(text.size() - 4), "\\x\\y") << text;

@@ -11,7 +11,7 @@
 #include "platform/drive.h"
 #include "platform/remove.h"
 #include "posix/errors.h"
-#include "posix/search_state.h"
+#include "common/search_state.h"
 #include "posix/syscalls.h"
 #include "temp_tree.h"
 
@@ -106,17 +106,17 @@ TEST_F(SearchTest, FillsSizeAndDate)
 
 TEST_F(SearchTest, NothingFoundHoldsNoSearch)
 {
-    std::size_t before = posix::live_searches();
+    std::size_t before = live_searches();
     ffblk blk;
     EXPECT_NE(findfirst("*.none", &blk, 0x2F), 0);
-    EXPECT_EQ(posix::live_searches(), before);
+    EXPECT_EQ(live_searches(), before);
 }
 
 TEST_F(SearchTest, ASearchRunToItsEndIsReleased)
 {
-    std::size_t before = posix::live_searches();
+    std::size_t before = live_searches();
     EXPECT_EQ(search("*.*", 0x16).size(), 9u);
-    EXPECT_EQ(posix::live_searches(), before);
+    EXPECT_EQ(live_searches(), before);
 }
 
 TEST_F(SearchTest, AnOuterSearchSurvivesNestedSearchesElsewhere)

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "posix/drives.h"
+#include "common/drives.h"
 
 namespace testing_support {
 namespace {
@@ -83,14 +83,14 @@ DriveScope::DriveScope(const std::string& root, const std::string& cwd)
     saved_cwd_ = std::filesystem::current_path().string();
     if (!cwd.empty())
         check(::chdir(cwd.c_str()) == 0, "chdir " + cwd);
-    platform::posix::reset_drives();
+    platform::reset_drives();
 }
 
 DriveScope::~DriveScope()
 {
     (void)!::chdir(saved_cwd_.c_str());
     ::unsetenv("ZUNT_DRIVE_C");
-    platform::posix::reset_drives();
+    platform::reset_drives();
 }
 
 }  // namespace testing_support

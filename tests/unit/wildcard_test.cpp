@@ -1,3 +1,4 @@
+#include "common/search_mask.h"
 #include "common/wildcard.h"
 
 #include <gtest/gtest.h>

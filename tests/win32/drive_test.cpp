@@ -9,7 +9,7 @@
 #include "platform/search.h"
 #include "temp_dir.h"
 #include "win32/calls.h"
-#include "win32/drives.h"
+#include "common/drives.h"
 #include "win32/utf.h"
 
 namespace platform {
@@ -195,14 +195,14 @@ TEST_F(DriveTest, AnotherDriveStartsWhereWindowsKeepsItsDirectory)
     ASSERT_TRUE(::CreateDirectoryW(sub.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
     std::wstring variable = L"=" + root.substr(0, 2);
     ASSERT_TRUE(::SetEnvironmentVariableW(variable.c_str(), sub.c_str()));
-    win32::reset_drives();
+    reset_drives();
     int current = getdisk();
     setdisk(*letter - 'A');
     EXPECT_EQ(cwd(), win32::to_utf8(sub));
     setdisk(current);
     EXPECT_EQ(cwd(), tree.text());
     ::SetEnvironmentVariableW(variable.c_str(), nullptr);
-    win32::reset_drives();
+    reset_drives();
     ::RemoveDirectoryW(sub.c_str());
 }
 

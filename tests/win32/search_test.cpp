@@ -12,7 +12,7 @@
 #include "temp_dir.h"
 #include "win32/calls.h"
 #include "win32/errors.h"
-#include "win32/search_state.h"
+#include "common/search_state.h"
 #include "win32/utf.h"
 
 namespace platform {
@@ -108,7 +108,7 @@ TEST_F(SearchTest, FillsSizeAndDate)
 
 TEST_F(SearchTest, AnOuterSearchSurvivesNestedSearchesAndRemovals)
 {
-    std::size_t before = win32::live_searches();
+    std::size_t before = live_searches();
     ffblk outer;
     Names outer_names, inner_names;
     for (int done = findfirst("*.*", &outer, 0x16); done == 0; done = findnext(&outer)) {
@@ -128,7 +128,7 @@ TEST_F(SearchTest, AnOuterSearchSurvivesNestedSearchesAndRemovals)
               (Names{"sys.bak", "\xE6\x97\xA5\xE6\x9C\xAC.old"}));
     EXPECT_EQ(inner_names, (Names{"s1.bak", "s2.bak"}));
     EXPECT_FALSE(tree.exists(L"sub\\s1.bak"));
-    EXPECT_EQ(win32::live_searches(), before);
+    EXPECT_EQ(live_searches(), before);
 }
 
 TEST_F(SearchTest, ALaterSearchNeverReturnsWhatWasRemoved)

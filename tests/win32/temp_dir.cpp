@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/drive.h"
-#include "win32/drives.h"
+#include "common/drives.h"
 #include "win32/utf.h"
 
 namespace testing_support {
@@ -30,7 +30,7 @@ TempDir::TempDir()
         ADD_FAILURE() << "cannot make and enter " << to_utf8(path_) << ": error " << ::GetLastError();
         return;
     }
-    platform::win32::reset_drives();
+    platform::reset_drives();
     char text[platform::dir_text_size];
     if (platform::getcwd(text, sizeof text) == nullptr ||
         ::CompareStringOrdinal(platform::win32::to_utf16(text)->c_str(), -1, path_.c_str(), -1, TRUE) !=
@@ -48,7 +48,7 @@ TempDir::~TempDir()
     // reopen; the temporary directory's parent does as well.
     if (!::SetCurrentDirectoryW(saved_cwd_.c_str()))
         ::SetCurrentDirectoryW(path_.substr(0, path_.rfind(L'\\') + 1).c_str());
-    platform::win32::reset_drives();
+    platform::reset_drives();
     remove_tree(L"\\\\?\\" + path_);
 }
 

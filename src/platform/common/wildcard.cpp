@@ -1,6 +1,7 @@
 // The matcher works on the two halves of each name without copying:
 // a greedy scan with one back-track point per "*", which is linear for
-// the patterns the sweep uses and never worse than quadratic.
+// a half that is a lone "*" or holds none, and never worse than
+// quadratic.
 #include "common/wildcard.h"
 
 #include <array>
@@ -53,8 +54,8 @@ void split(std::string_view s, std::string_view& base, std::string_view& ext)
     }
 }
 
-// "*.ext" with a plain extension, the shape of every deletion pattern:
-// only the name's extension needs comparing.
+// "*.ext" with a plain extension: only the name's extension needs
+// comparing.
 bool plain_extension(std::string_view pattern)
 {
     return pattern.size() > 2 && pattern[0] == '*' && pattern[1] == '.' &&
@@ -151,12 +152,6 @@ const Wildcard& known_wildcard(const char* pattern)
 bool wildcard_match(std::string_view pattern, std::string_view name)
 {
     return Wildcard(pattern).matches(name);
-}
-
-bool mask_admits(int attrib, int mask)
-{
-    constexpr int selective = 0x02 | 0x04 | 0x10;  // hidden, system, directory
-    return (attrib & selective & ~mask) == 0;
 }
 
 }  // namespace platform

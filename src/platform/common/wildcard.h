@@ -1,4 +1,4 @@
-// DOS wildcard matching over long host names, and the search mask rule.
+// DOS wildcard matching over long host names.
 #pragma once
 
 #include <cstdint>
@@ -36,14 +36,9 @@ private:
     std::uint64_t key_ = 0;
 };
 
-// The pattern looked at once for many searches: the sweep asks the same
-// few in every directory. The last sixteen asked are kept; the reference
-// holds until sixteen others have been asked.
+// The pattern looked at once for many searches: a caller that walks a
+// tree asks the same few in every directory. The last sixteen asked are
+// kept; the reference holds until sixteen others have been asked.
 const Wildcard& known_wildcard(const char* pattern);
-
-// Whether an entry with attribute bits `attrib` passes the search mask
-// `mask`: its hidden, system and directory bits must all be in the mask;
-// read-only and archive never keep an entry out.
-bool mask_admits(int attrib, int mask);
 
 }  // namespace platform

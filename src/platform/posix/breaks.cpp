@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <unistd.h>
 
+#include "host.h"
 #include "posix/terminal.h"
 
 namespace platform::posix {
@@ -64,3 +65,12 @@ void raise_again(int sig)
 }
 
 }  // namespace platform::posix
+
+namespace platform::host {
+
+void safe_point()
+{
+    posix::stop_if_broken();
+}
+
+}  // namespace platform::host

@@ -34,6 +34,11 @@ bool identify(int fd, Identity& id)
     return true;
 }
 
+bool same_file(const Identity& a, const Identity& b)
+{
+    return a.known() && a.dev == b.dev && a.ino == b.ino;
+}
+
 bool same_mount(const Identity& id, const Identity& root)
 {
     if (id.dev != root.dev)

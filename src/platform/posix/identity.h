@@ -13,11 +13,17 @@ struct Identity {
     ino_t ino = 0;
     mode_t mode = 0;
     std::uint64_t mount = 0;  // 0 when the host does not tell
+
+    // Whether it has been taken at all.
+    bool known() const { return dev != 0 || ino != 0; }
 };
 
 // Fills `id` for the open handle `fd`. Returns false, with the reason
 // recorded, when the handle cannot be examined.
 bool identify(int fd, Identity& id);
+
+// Whether `a` and `b` are the same directory (both known).
+bool same_file(const Identity& a, const Identity& b);
 
 // Whether `id` lies on the same mount as `root`.
 bool same_mount(const Identity& id, const Identity& root);

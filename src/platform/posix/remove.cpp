@@ -1,51 +1,42 @@
-// Removal of one file, by name, relative to the current directory's
-// handle.
-#include "platform/remove.h"
-
+// Removal of one file, by name, relative to its directory's handle.
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "host.h"
 #include "posix/breaks.h"
-#include "posix/drives.h"
 #include "posix/errors.h"
-#include "posix/search_state.h"
 #include "posix/syscalls.h"
 #include "posix/terminal.h"
 
-namespace platform {
+namespace platform::host {
 
-using namespace posix;
-
-int unlink(const char* name)
+// No removal starts after a break, nor before the report lines of the
+// earlier ones have been handed to the system.
+void before_removal()
 {
-    // No removal starts after a break, nor before the report lines of the
-    // earlier ones have been handed to the system.
-    stop_if_broken();
-    console_write_pending();
-    if (name == nullptr || *name == '\0' || std::strchr(name, '/') != nullptr ||
-        std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-        return fail("not a file name");
-    int here = current_dir_fd();
-    if (here < 0)
-        return fail_errno(ENOENT);
+    posix::stop_if_broken();
+    posix::console_write_pending();
+}
+
+bool remove_file(const Directory& dir, const char* name)
+{
+    int here = dir.fd.get();
     // Looked at again, not taken from the search: what is removed is what
     // is there now.
     struct stat st;
-    if (sys.fstatat(here, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return fail_errno(errno);
+    if (posix::sys.fstatat(here, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return posix::fail_errno(errno), false;
     mode_t mode = st.st_mode;
     if (S_ISDIR(mode))
-        return fail_errno(EISDIR);
+        return posix::fail_errno(EISDIR), false;
     if (!S_ISREG(mode) && !S_ISLNK(mode))
-        return fail("not a file");
+        return fail("not a file"), false;
     if (S_ISREG(mode) && (mode & 0222) == 0)
-        return fail("read-only");
-    if (sys.unlinkat(here, name, 0) != 0)
-        return fail_errno(errno);
-    note_removed(name);
-    return 0;
+        return fail("read-only"), false;
+    if (posix::sys.unlinkat(here, name, 0) != 0)
+        return posix::fail_errno(errno), false;
+    return true;
 }
 
-}  // namespace platform
+}  // namespace platform::host

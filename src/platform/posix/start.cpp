@@ -1,8 +1,8 @@
 #include "posix/start.h"
 
+#include "common/drives.h"
 #include "posix/breaks.h"
 #include "posix/drive_config.h"
-#include "posix/drives.h"
 
 namespace platform::posix {
 
@@ -14,7 +14,7 @@ void start()
     started = true;
     catch_breaks();
     drive_settings();
-    open_drives();
+    platform::open_drives();
 }
 
 }  // namespace platform::posix

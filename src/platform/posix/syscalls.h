@@ -1,5 +1,6 @@
 // The system calls the POSIX layer makes, reached through one table so
-// that tests can make a chosen call fail (see tests/unit/fault_injection).
+// that tests can make a chosen call fail (as tests/hostile/platform_test
+// does).
 #pragma once
 
 #include <dirent.h>

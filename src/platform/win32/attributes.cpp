@@ -1,5 +1,11 @@
+// What a listed entry is: all of it, attributes, size and time, comes
+// with the listing itself.
 #include "win32/attributes.h"
 
+#include <climits>
+
+#include "common/listing.h"
+#include "host.h"
 #include "platform/search.h"
 
 namespace platform::win32 {
@@ -30,3 +36,20 @@ void dos_date_time(const FILETIME& when, unsigned short& date, unsigned short& t
 }
 
 }  // namespace platform::win32
+
+namespace platform::host {
+
+int attributes(const Directory*, const Listing&, const ListedEntry& e)
+{
+    return win32::attributes_of(e.facts.attributes, e.facts.reparse_tag);
+}
+
+bool describe(const Directory*, const Listing&, const ListedEntry& e, int, Found& found)
+{
+    win32::dos_date_time(e.facts.written, found.date, found.time);
+    // DOS sizes are 32 bits, and so is a long here.
+    found.size = e.facts.size > LONG_MAX ? LONG_MAX : static_cast<long>(e.facts.size);
+    return true;
+}
+
+}  // namespace platform::host

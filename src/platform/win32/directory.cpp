@@ -4,6 +4,7 @@
 
 #include "win32/calls.h"
 #include "win32/errors.h"
+#include "win32/utf.h"
 
 namespace platform::win32 {
 namespace {
@@ -119,3 +120,66 @@ bool open_subdir(const OpenDir& parent, std::wstring_view name, OpenDir& out)
 }
 
 }  // namespace platform::win32
+
+namespace platform::host {
+
+using namespace win32;
+
+namespace {
+
+bool is_plain_name(std::wstring_view name)
+{
+    return !name.empty() && name != L"." && name != L".." &&
+           name.find_first_of(L"\\/:") == std::wstring_view::npos;
+}
+
+}  // namespace
+
+bool is_open(const Directory& dir)
+{
+    return static_cast<bool>(dir.handle);
+}
+
+bool open_below(const Directory&, const Directory& parent, const std::string& name, Directory& out)
+{
+    std::optional<std::wstring> wide = to_utf16(name);
+    if (!wide || !is_plain_name(*wide))
+        return fail("invalid directory name"), false;
+    return open_subdir(parent, *wide, out);
+}
+
+std::string stored_name(const Directory& dir, const std::string&)
+{
+    std::wstring_view path = dir.path;
+    return to_utf8(path.substr(path.rfind(L'\\') + 1));
+}
+
+bool open_again(const Directory& dir, Directory& out)
+{
+    UniqueHandle h(sys.create_file(dir.path.c_str(), dir_access, dir_share, FILE_FLAG_BACKUP_SEMANTICS));
+    if (!h)
+        return fail_win32(::GetLastError()), false;
+    out.path = dir.path;
+    out.final_path = dir.final_path;
+    out.handle = std::move(h);
+    return true;
+}
+
+void close(Directory& dir)
+{
+    dir.handle.reset();
+}
+
+// Levels are never closed here (open_levels_max), so there is nothing
+// recorded to check a reopened one against but its path.
+bool reopen_as_parent(const Directory&, const Directory&, Directory&)
+{
+    return false;
+}
+
+bool reopen_below(const Directory& root, const Directory& parent, const std::string& name, Directory& dir)
+{
+    return open_below(root, parent, name, dir);
+}
+
+}  // namespace platform::host

@@ -12,15 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "win32/unique_handle.h"
+#include "host.h"
 
 namespace platform::win32 {
 
-struct OpenDir {
-    std::wstring path;        // "\\?\C:\" or "\\?\C:\WORK\SUB"
-    std::wstring final_path;  // what the system says the handle is; empty when it cannot tell
-    UniqueHandle handle;
-};
+using OpenDir = host::Directory;
 
 // `dir` joined with `name`.
 std::wstring join_path(std::wstring_view dir, std::wstring_view name);

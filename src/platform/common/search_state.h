@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace platform::win32 {
+namespace platform {
 
 // The searches started and not yet run to their end.
 std::size_t live_searches();
@@ -13,4 +13,4 @@ std::size_t live_searches();
 // that none of them returns it.
 void note_removed(std::string_view name);
 
-}  // namespace platform::win32
+}  // namespace platform

@@ -1,0 +1,36 @@
+// What the other services need to know of the drive table.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host_types.h"
+
+namespace platform {
+
+struct Listing;
+
+// The current directory of the current drive; nullptr, with the reason
+// recorded, when that drive cannot be opened. Its handle is closed when
+// the directory could no longer be opened (see chdir).
+host::Directory* current_dir();
+
+// Whether that directory is its drive's root.
+bool current_dir_is_root();
+
+// Its directory text.
+const std::string& current_dir_text();
+
+// The listing of that directory, once a search has read it; it lasts
+// while the directory stays current or an ancestor of the current one.
+std::shared_ptr<Listing>& current_listing();
+
+// Finds and opens the drives, unless that has been done; every service
+// that needs them does it at its first use.
+void open_drives();
+
+// Forgets every drive, so that the next call finds them afresh. For
+// tests.
+void reset_drives();
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+// One directory's entries, read once and shared by every search made in
+// it while it is current.
+//
+// The names live one after another in one buffer, each with its
+// terminator; the entries are small records pointing into it, sorted by
+// the bytes of the names, so a directory of any width costs two
+// allocations and sorting moves no strings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host_types.h"
+
+namespace platform {
+
+struct ListedEntry {
+    std::uint32_t offset;    // of the name in Listing::names
+    std::uint32_t length;
+    std::uint64_t ext_key;   // extension_key() of the name
+    std::uint64_t prefix;    // the name's first eight bytes, as a big-endian number
+    host::EntryFacts facts;  // what the host's listing told
+    bool removed = false;
+    signed char attrib = unknown_attrib;  // host::attributes(), once asked
+
+    static constexpr signed char unknown_attrib = -2;
+};
+
+struct Listing {
+    std::string names;
+    std::vector<ListedEntry> entries;
+
+    std::string_view name(const ListedEntry& e) const { return {names.data() + e.offset, e.length}; }
+    const char* c_name(const ListedEntry& e) const { return names.data() + e.offset; }
+
+    // Room for about `count` entries whose names take `bytes`.
+    void reserve(std::size_t count, std::size_t bytes);
+
+    // Adds an entry; the host's listing calls it for every name it reads.
+    // `name` holds `length` bytes and then its terminator.
+    void add(const char* name, std::size_t length, const host::EntryFacts& facts);
+
+    // Puts the entries in the order of the bytes of their names.
+    void sort();
+
+    // The entry named `name`, or nullptr (once sorted).
+    ListedEntry* find(std::string_view name);
+};
+
+// The listing the searches of the current directory share, read when
+// the first of them asks; nullptr when there is no current directory.
+std::shared_ptr<Listing> listing_for_search();
+
+// Reads the current directory through `dir` (its handle, or another on
+// it that nothing has read yet) into a listing that becomes the current
+// one; a directory that cannot be read is reported.
+std::shared_ptr<Listing> read_current_listing(const host::Directory& dir);
+
+}  // namespace platform

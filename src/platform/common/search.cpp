@@ -1,0 +1,173 @@
+// Directory searches. The first search in a directory reads it once into
+// a listing that the following searches there share (listing.h); a
+// search keeps the positions of the entries its pattern and mask admit,
+// chosen by the platform's own matcher on the long names, and hands them
+// out one by one, passing over those removed meanwhile. The record only
+// names its slot (search_slots.h), so a search holds no handle of the
+// host's while nested searches run.
+//
+// Attributes come from the listing wherever the host can tell them from
+// it; what else an entry found holds is the host's to fill in
+// (host::describe).
+#include "platform/search.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/drives.h"
+#include "common/failure.h"
+#include "common/listing.h"
+#include "common/search_mask.h"
+#include "common/search_slots.h"
+#include "common/search_state.h"
+#include "common/wildcard.h"
+#include "host.h"
+#include "platform/diag.h"
+
+namespace platform {
+namespace {
+
+struct Search {
+    std::shared_ptr<Listing> listing;
+    std::vector<std::uint32_t> hits;  // positions in the listing
+    std::size_t next = 0;
+    int mask = 0;
+    bool dots = false;                // "." and ".." still to come
+};
+
+SearchSlots<Search> slots("Zsrc");
+
+// The attribute bits of `e`, asked of the host once per listing.
+int attributes_of(const host::Directory* dir, const Listing& listing, ListedEntry& e)
+{
+    if (e.attrib == ListedEntry::unknown_attrib)
+        e.attrib = static_cast<signed char>(host::attributes(dir, listing, e));
+    return e.attrib;
+}
+
+void warn_unrepresentable(const std::string& dir, std::string_view name)
+{
+    warnx("%s%s%.*s: a name with a backslash cannot be entered, passed over", dir.c_str(),
+          dir.size() == 3 ? "" : "\\", static_cast<int>(name.size()), name.data());
+    note_trouble();
+}
+
+bool fill_from(Search& s, const host::Directory* dir, ffblk* blk)
+{
+    if (s.dots) {
+        // "." then "..", the entries that stand for the directory and its
+        // parent, as directory searches in a subdirectory begin.
+        const char* name = s.next == 0 ? "." : "..";
+        fill_entry(blk, attr_directory | attr_hidden, 0, 0, 0, name, std::strlen(name));
+        if (++s.next == 2) {
+            s.dots = false;
+            s.next = 0;
+        }
+        return true;
+    }
+    Listing& listing = *s.listing;
+    while (s.next < s.hits.size()) {
+        ListedEntry& e = listing.entries[s.hits[s.next++]];
+        if (e.removed)
+            continue;
+        host::Found found{attributes_of(dir, listing, e)};
+        if (!host::describe(dir, listing, e, s.mask, found))
+            continue;
+        fill_entry(blk, found.attrib, found.time, found.date, found.size, listing.c_name(e), e.length);
+        return true;
+    }
+    return false;
+}
+
+// The slot keeps its buffer for the next search, unless it grew large.
+void release(Search& s)
+{
+    s.listing.reset();
+    s.hits.clear();
+    if (s.hits.capacity() > 4096)
+        s.hits.shrink_to_fit();
+    slots.release(s);
+}
+
+}  // namespace
+
+std::size_t live_searches()
+{
+    return slots.in_use();
+}
+
+void note_removed(std::string_view name)
+{
+    std::shared_ptr<Listing>& cached = current_listing();
+    if (cached)
+        if (ListedEntry* e = cached->find(name))
+            e->removed = true;
+}
+
+int findfirst(const char* pattern, ffblk* blk, int attrib)
+{
+    host::safe_point();
+    host::Directory* dir = current_dir();
+    if (dir == nullptr)
+        return -1;
+    if (!host::is_open(*dir))
+        return fail("no longer there");
+    std::shared_ptr<Listing> listing = listing_for_search();
+
+    Search& s = slots.take();
+    s.listing = listing;
+    s.next = 0;
+    s.hits.clear();
+    s.mask = attrib;
+    const Wildcard& wildcard = known_wildcard(pattern);
+    constexpr int dot_bits = attr_directory | attr_hidden;
+    s.dots = !host::lists_dots && !current_dir_is_root() && (attrib & dot_bits) == dot_bits &&
+             wildcard.matches(".") && wildcard.matches("..");
+    std::uint64_t key = wildcard.key();
+    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
+        ListedEntry& e = listing->entries[i];
+        if (e.removed || (key != 0 ? e.ext_key != key : !wildcard.matches(listing->name(e))))
+            continue;
+        int bits = attributes_of(dir, *listing, e);
+        if (bits < 0 || !mask_admits(bits, attrib))
+            continue;
+        if ((bits & attr_directory) && listing->name(e).find('\\') != std::string_view::npos) {
+            warn_unrepresentable(current_dir_text(), listing->name(e));
+            continue;
+        }
+        if (e.length >= static_cast<std::uint32_t>(name_size))
+            continue;
+        s.hits.push_back(static_cast<std::uint32_t>(i));
+    }
+    slots.open(s);
+
+    if (!fill_from(s, dir, blk)) {
+        release(s);
+        return fail("no more entries");
+    }
+    slots.name_in(s, blk);
+    return 0;
+}
+
+int findnext(ffblk* blk)
+{
+    host::safe_point();
+    Search* s = slots.named_by(blk);
+    if (s == nullptr)
+        return fail("no more entries");
+    // Entries are looked at in their own directory; while it is not
+    // current, they are handed out as listed.
+    const host::Directory* dir = current_listing() == s->listing ? current_dir() : nullptr;
+    if (dir != nullptr && !host::is_open(*dir))
+        dir = nullptr;
+    if (!fill_from(*s, dir, blk)) {
+        release(*s);
+        return fail("no more entries");
+    }
+    return 0;
+}
+
+}  // namespace platform
