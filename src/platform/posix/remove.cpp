@@ -11,12 +11,13 @@
 
 namespace platform::host {
 
-// No removal starts after a break, nor before the report lines of the
-// earlier ones have been handed to the system.
+// No removal starts before the report lines of the earlier ones have
+// been handed to the system, nor after a break (which is looked for
+// after that write, in case it came meanwhile).
 void before_removal()
 {
-    posix::stop_if_broken();
     posix::console_write_pending();
+    posix::stop_if_broken();
 }
 
 bool remove_file(const Directory& dir, const char* name)

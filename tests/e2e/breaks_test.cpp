@@ -1,0 +1,270 @@
+// Breaks at the instants that matter, with no terminal: the program runs
+// under strace, whose delay injection holds it up after a chosen system
+// call, so that the signal comes while a file has just been removed and
+// its line is not yet written, or while the line of the last removal is
+// being written and the next removal has not begun.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "temp_drive.h"
+#include "zunt_text.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+constexpr int files = 20;
+
+// "a/f10.bak" to "a/f29.bak": names of one length, so that the sweep's
+// order is theirs.
+std::string name_of(int i) { return "f" + std::to_string(10 + i) + ".bak"; }
+
+std::string read_all(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+int gone(const TempDrive& drive)
+{
+    int n = 0;
+    for (int i = 0; i < files; ++i)
+        n += drive.exists("a/" + name_of(i)) ? 0 : 1;
+    return n;
+}
+
+// The report as one run of text: standard error's rows joined again.
+std::string report_of(const std::string& err)
+{
+    std::string run;
+    for (char c : err)
+        if (c != '\n')
+            run += c;
+    return run;
+}
+
+// The report lines of the first `n` files, as one run.
+std::string lines_of_first(int n)
+{
+    std::string want;
+    for (int i = 0; i < n; ++i)
+        want += deleted("C:\\a", name_of(i));
+    return want;
+}
+
+// Whether strace can trace a program here (it cannot where ptrace is
+// forbidden).
+bool strace_works()
+{
+#ifdef STRACE_BINARY
+    static const bool works = [] {
+        return std::system(STRACE_BINARY " -qq -o /dev/null true >/dev/null 2>&1") == 0;
+    }();
+    return works;
+#else
+    return false;
+#endif
+}
+
+// The program under strace, with no terminal, from the drive's root with
+// it as C:, held up for a second after the `from`th call of `call` and
+// every one after it.
+class Held {
+public:
+    Held(const TempDrive& drive, const char* call, int from) : drive_(drive)
+    {
+        const fs::path root = fs::canonical(drive.root());
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, "ZUNT_DRIVE_", 11) != 0)
+                env.emplace_back(*e);
+        env.push_back("ZUNT_DRIVE_C=" + root.string());
+        std::vector<char*> envp;
+        for (std::string& v : env)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        std::string trace = std::string("trace=") + call;
+        std::string inject = std::string("inject=") + call +
+                             ":delay_exit=1000000:when=" + std::to_string(from) + "+";
+        const fs::path out = drive.base() / "stdout", err = drive.base() / "stderr";
+        pid_ = ::fork();
+        if (pid_ < 0)
+            throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+        if (pid_ == 0) {
+            // The program sweeps its whole drive: it starts only inside
+            // the throw-away one.
+            int in = ::open("/dev/null", O_RDONLY);
+            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (::setsid() < 0 || ::chdir(root.c_str()) != 0 || in < 0 || o < 0 || e < 0 ||
+                ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+                ::_exit(126);
+            const char* argv[] = {STRACE_BINARY, "-qq", "-o", "/dev/null", "-e", trace.c_str(),
+                                  "-e", inject.c_str(), ZUNT_BINARY, nullptr};
+            ::execve(STRACE_BINARY, const_cast<char**>(argv), envp.data());
+            ::_exit(127);
+        }
+    }
+
+    ~Held()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            if (program_ > 0)
+                ::kill(program_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Waits, for at most 30 seconds, until `ready` holds.
+    template <typename Ready>
+    void wait_until(const char* what, Ready ready)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ready()) {
+            if (std::chrono::steady_clock::now() > until)
+                throw std::runtime_error(std::string("timed out waiting until ") + what);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Sends `sig` to the program (strace's child), not to strace.
+    void signal(int sig)
+    {
+        const fs::path children = "/proc/" + std::to_string(pid_) + "/task/" +
+                                  std::to_string(pid_) + "/children";
+        wait_until("the program runs", [&] { return !read_all(children).empty(); });
+        program_ = static_cast<pid_t>(std::stol(read_all(children)));
+        ::kill(program_, sig);
+    }
+
+    // Waits until the program has ended; its exit status, or 128 + the
+    // signal that ended it (strace ends the same way).
+    int finish()
+    {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string err() const { return read_all(drive_.base() / "stderr"); }
+
+private:
+    const TempDrive& drive_;
+    pid_t pid_ = -1;
+    pid_t program_ = -1;
+};
+
+enum class Instant {
+    after_a_removal,       // the file is gone, its line not yet written
+    before_a_removal,      // the last line is being written, the next removal not begun
+};
+
+struct BreakCase {
+    const char* label;
+    int sig;
+    Instant instant;
+    friend void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class HeldBreak : public ::testing::TestWithParam<BreakCase> {};
+
+// Whatever the instant, the report holds one line for each file removed
+// and for nothing else, nothing is removed after the break, and the
+// program ends by the signal.
+TEST_P(HeldBreak, TheReportHoldsEveryRemovalAndNothingMoreIsRemoved)
+{
+    const BreakCase& c = GetParam();
+    if (!strace_works())
+        GTEST_SKIP() << "needs strace (Debian's strace) and the right to trace";
+    TempDrive drive;
+    for (int i = 0; i < files; ++i)
+        drive.file("a/" + name_of(i));
+    constexpr int k = 5;
+
+    int removed;
+    if (c.instant == Instant::after_a_removal) {
+        Held run(drive, "unlinkat", k);
+        run.wait_until("the file is removed", [&] { return gone(drive) == k; });
+        run.signal(c.sig);
+        EXPECT_EQ(run.finish(), 128 + c.sig);
+        removed = k;
+    } else {
+        // Each removal first writes out the line of the one before; the
+        // kth write holds the line of the (k-1)th.
+        Held run(drive, "write", k);
+        const std::string last = lines_of_first(k - 1);
+        run.wait_until("the line is written",
+                       [&] { return report_of(run.err()).find(last) != std::string::npos; });
+        run.signal(c.sig);
+        EXPECT_EQ(run.finish(), 128 + c.sig);
+        removed = k - 1;
+    }
+
+    EXPECT_EQ(gone(drive), removed);
+    const std::string report = report_of(read_all(drive.base() / "stderr"));
+    const std::size_t from = report.find("DELETED ===> ");
+    ASSERT_NE(from, std::string::npos) << report;
+    std::string lines = report.substr(from);
+    lines.erase(lines.find_last_not_of(' ') + 1);
+    std::string want = lines_of_first(removed);
+    want.erase(want.find_last_not_of(' ') + 1);
+    EXPECT_EQ(lines, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Instants, HeldBreak,
+    ::testing::Values(BreakCase{"SIGINTAfterARemoval", SIGINT, Instant::after_a_removal},
+                      BreakCase{"SIGTERMAfterARemoval", SIGTERM, Instant::after_a_removal},
+                      BreakCase{"SIGHUPAfterARemoval", SIGHUP, Instant::after_a_removal},
+                      BreakCase{"SIGINTBeforeARemoval", SIGINT, Instant::before_a_removal},
+                      BreakCase{"SIGTERMBeforeARemoval", SIGTERM, Instant::before_a_removal},
+                      BreakCase{"SIGHUPBeforeARemoval", SIGHUP, Instant::before_a_removal}),
+    [](const ::testing::TestParamInfo<BreakCase>& info) {
+        return std::string(info.param.label);
+    });
+
+// Killed outright while a file is being removed, the program loses at
+// most that file's line: every earlier one has reached standard error.
+TEST(Killed, LosesAtMostTheLineOfTheFileBeingRemoved)
+{
+    if (!strace_works())
+        GTEST_SKIP() << "needs strace (Debian's strace) and the right to trace";
+    TempDrive drive;
+    for (int i = 0; i < files; ++i)
+        drive.file("a/" + name_of(i));
+    constexpr int k = 5;
+
+    Held run(drive, "unlinkat", k);
+    run.wait_until("the file is removed", [&] { return gone(drive) == k; });
+    run.signal(SIGKILL);
+    EXPECT_EQ(run.finish(), 128 + SIGKILL);
+
+    EXPECT_EQ(gone(drive), k);
+    const std::string report = report_of(read_all(drive.base() / "stderr"));
+    EXPECT_NE(report.find(lines_of_first(k - 1)), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace e2e
