@@ -22,7 +22,7 @@ set -euo pipefail
 
 declare -A packages=(
     [program]="cmake ninja-build g++ pkg-config libutf8proc-dev"
-    [tests]="libgtest-dev libgmock-dev tmux python3"
+    [tests]="libgtest-dev libgmock-dev tmux python3 strace"
     [packaging]="mandoc groff-base dpkg-dev file lintian"
     [windows]="g++-mingw-w64-x86-64 googletest wine wine64 debian-archive-keyring"
     [fuzz]="clang libclang-rt-dev"
