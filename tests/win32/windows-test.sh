@@ -293,6 +293,18 @@ done
 before_tmp=${joined%%'T:\\sys.tmp'*}
 [[ "$before_tmp" != "$joined" && "$before_tmp" == *'T:\\hid.bak'* ]] || fail "the passes are out of order"
 
+step "a drive setting, which does not apply on Windows, stops the program"
+drive=$scratch/drive3
+outside=$scratch/outside3
+make_drive "$drive" "$outside"
+ZUNT_DRIVE_T='T:\sub' sweep_to_files "$drive"
+[ "$status" = 2 ] || fail "exit status $status with a drive setting, not 2"
+[ ! -s "$scratch/stdout.bin" ] || fail "standard output got something with a drive setting"
+refusal=$(tr -d '\r' <"$scratch/stderr.bin")
+[ "$refusal" = 'zunt: ZUNT_DRIVE_T: drive settings do not apply on Windows, whose drives are its own' ] ||
+    fail "with a drive setting, standard error holds: $refusal"
+expect_kept a.bak X.TMP sub/s.tmp sub/deep/d.old
+
 step "sweep in a terminal, on Wine's console"
 drive=$scratch/drive2
 outside=$scratch/outside2

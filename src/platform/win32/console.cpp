@@ -9,6 +9,7 @@
 
 #include "common/console_format.h"
 #include "win32/console_window.h"
+#include "win32/drive_config.h"
 #include "win32/plain_display.h"
 #include "win32/terminal.h"
 
@@ -20,6 +21,8 @@ std::unique_ptr<Display> display;
 
 Display& get()
 {
+    if (!display)
+        refuse_drive_settings();  // which may use the console to say so
     if (!display) {
         display = ConsoleWindow::open();
         if (!display)

@@ -11,6 +11,7 @@
 #include "platform/diag.h"
 #include "platform/output.h"
 #include "win32/directory.h"
+#include "win32/drive_config.h"
 #include "win32/errors.h"
 #include "win32/utf.h"
 
@@ -91,6 +92,7 @@ namespace host {
 
 int find_drives(std::vector<StartDrive>& drives)
 {
+    refuse_drive_settings();
     std::wstring here = working_directory();
     int letter = drive_letter_of(here);
     if (letter < 0) {

@@ -10,6 +10,7 @@
 #include "common/failure.h"
 #include "common/format_text.h"
 #include "common/stdout_buffer.h"
+#include "win32/drive_config.h"
 #include "win32/streams.h"
 #include "win32/terminal.h"
 
@@ -23,6 +24,7 @@ std::optional<StdoutBuffer> out;
 StdoutBuffer& get()
 {
     if (!out) {
+        refuse_drive_settings();
         out_handle = std_handle(STD_OUTPUT_HANDLE);
         bool buffered = out_handle != nullptr && ::GetFileType(out_handle) != FILE_TYPE_CHAR;
         out.emplace(buffered, [](const char* data, std::size_t size) -> const char* {
@@ -67,7 +69,7 @@ void exit(int status)
 {
     flush_stdout();
     console_finish();
-    std::exit(status == 0 && had_trouble() ? 1 : status);
+    std::exit(status > least_status() ? status : least_status());
 }
 
 }  // namespace platform
