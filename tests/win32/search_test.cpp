@@ -201,6 +201,12 @@ TEST_P(AttributeTest, AreTheSystemsOwn)
         tree.dir(c.name);
     else
         tree.file(c.name);
+    // Wine keeps hidden and system in an extended attribute of the host
+    // file, which only root may write once the file is read-only: the
+    // other attributes are set first.
+    if (c.set & FILE_ATTRIBUTE_READONLY)
+        ASSERT_TRUE(::SetFileAttributesW(tree.at(c.name).c_str(),
+                                         c.set & ~DWORD{FILE_ATTRIBUTE_READONLY}));
     ASSERT_TRUE(::SetFileAttributesW(tree.at(c.name).c_str(), c.set));
     std::string name = win32::to_utf8(c.name);
     ffblk blk;
