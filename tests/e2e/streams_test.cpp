@@ -38,6 +38,7 @@ struct DiagnosticCase {
     const char* label;
     bool redirect_stdout;
     bool match_before;  // a report line comes before the diagnostic
+    bool sibling_before = false;  // a directory swept before it, which sorts before it
     friend void PrintTo(const DiagnosticCase& c, std::ostream* os) { *os << c.label; }
 };
 
@@ -53,6 +54,8 @@ TEST_P(Diagnostic, StartsOnARowOfItsOwnAndTheReportGoesOnBelow)
     TempDrive drive;
     if (c.match_before)
         drive.file("a.bak");
+    if (c.sibling_before)
+        drive.file("A/x.bak");
     drive.file("a\\b/in.bak");
     drive.file("z/z.bak");
 
@@ -61,6 +64,8 @@ TEST_P(Diagnostic, StartsOnARowOfItsOwnAndTheReportGoesOnBelow)
     write_banner(want, on_screen);
     if (c.match_before)
         write_report_line(want, deleted("C:\\", "a.bak"), on_screen);
+    if (c.sibling_before)
+        write_report_line(want, deleted("C:\\A", "x.bak"), on_screen);
     if (want.column() != 0)
         want.crlf();
     want.foreign_line(backslash_diagnostic);
@@ -74,6 +79,7 @@ TEST_P(Diagnostic, StartsOnARowOfItsOwnAndTheReportGoesOnBelow)
     EXPECT_TRUE(shows(pane, want));
     EXPECT_FALSE(drive.exists("a.bak"));
     EXPECT_TRUE(drive.exists("a\\b/in.bak"));
+    EXPECT_FALSE(drive.exists("A/x.bak"));
     EXPECT_FALSE(drive.exists("z/z.bak"));
 }
 
@@ -86,7 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                           DiagnosticCase{"StdoutRedirected", true, true},
                           // Before any report line the banner's last colour
                           // is still the terminal's.
-                          DiagnosticCase{"FirstThingAfterTheBanner", false, false}),
+                          DiagnosticCase{"FirstThingAfterTheBanner", false, false},
+                          // The line comes where the sweep reaches the
+                          // directory: after the one that sorts before it.
+                          DiagnosticCase{"AfterTheSiblingBeforeIt", false, true, true}),
         ::testing::ValuesIn(screen_sizes)),
     [](const ::testing::TestParamInfo<std::tuple<DiagnosticCase, Size>>& info) {
         return std::string(std::get<0>(info.param).label) + "_" +

@@ -36,7 +36,14 @@ struct Search {
     std::size_t next = 0;
     int mask = 0;
     bool dots = false;                // "." and ".." still to come
+    bool backslashes = false;         // a directory among the hits has one in its name
+    std::string dir_text;             // the directory's text, when one has
 };
+
+bool holds_backslash(const Listing& listing, const ListedEntry& e)
+{
+    return listing.name(e).find('\\') != std::string_view::npos;
+}
 
 SearchSlots<Search> slots("Zsrc");
 
@@ -73,6 +80,12 @@ bool fill_from(Search& s, const host::Directory* dir, ffblk* blk)
         ListedEntry& e = listing.entries[s.hits[s.next++]];
         if (e.removed)
             continue;
+        // Reported where the search reaches it, in its place among the
+        // rest of the sweep.
+        if (s.backslashes && (e.attrib & attr_directory) && holds_backslash(listing, e)) {
+            warn_unrepresentable(s.dir_text, listing.name(e));
+            continue;
+        }
         host::Found found{attributes_of(dir, listing, e)};
         if (!host::describe(dir, listing, e, s.mask, found))
             continue;
@@ -122,6 +135,7 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
     s.next = 0;
     s.hits.clear();
     s.mask = attrib;
+    s.backslashes = false;
     const Wildcard& wildcard = known_wildcard(pattern);
     constexpr int dot_bits = attr_directory | attr_hidden;
     s.dots = !host::lists_dots && !current_dir_is_root() && (attrib & dot_bits) == dot_bits &&
@@ -134,9 +148,9 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
         int bits = attributes_of(dir, *listing, e);
         if (bits < 0 || !mask_admits(bits, attrib))
             continue;
-        if ((bits & attr_directory) && listing->name(e).find('\\') != std::string_view::npos) {
-            warn_unrepresentable(current_dir_text(), listing->name(e));
-            continue;
+        if ((bits & attr_directory) && holds_backslash(*listing, e) && !s.backslashes) {
+            s.backslashes = true;
+            s.dir_text = current_dir_text();
         }
         if (e.length >= static_cast<std::uint32_t>(name_size))
             continue;
