@@ -26,8 +26,9 @@ struct Denied {
 const Denied denied[] = {
     {"locked", 0000, "x.bak", "zunt: C:\\locked: passed over: permission denied",
      "a directory no one may read or search is passed over with a diagnostic"},
-    {"search-only", 0111, "v.tmp", "zunt: C:\\search-only: passed over: permission denied",
-     "a directory that may be searched but not read cannot be listed"},
+    {"search-only", 0111, "v.tmp", "zunt: C:\\search-only: cannot be read: permission denied",
+     "a directory that may be searched but not read is entered, as on DOS, but cannot be "
+     "listed: said once, for all the searches made there"},
     {"sealed", 0555, "y.bak", "NOT DELETED ===> C:\\sealed\\y.bak (permission denied)",
      "a file in a directory the user may not write is refused, not reported deleted"},
     // The listing shows the file but the look at it is refused: a search

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "host.h"
 #include "posix/errors.h"
@@ -72,6 +73,63 @@ bool open_confined(int dirfd, const char* name, UniqueFd& fd)
 }
 #endif
 
+// Checks that the handle `fd` just opened is a directory on the mount of
+// `root`; fills `id`.
+bool on_the_drive(const UniqueFd& fd, const Identity& root, Identity& id)
+{
+    Identity here;
+    if (!identify(fd.get(), here))
+        return false;
+    if (!S_ISDIR(here.mode))
+        return fail_errno(ENOTDIR), false;
+    if (!same_mount(here, root))
+        return fail_at_drive_edge(), false;
+    id = here;
+    return true;
+}
+
+#if defined(O_PATH)
+#define ZUNT_SEARCH_ONLY O_PATH
+#elif defined(O_SEARCH)
+#define ZUNT_SEARCH_ONLY O_SEARCH
+#endif
+#ifdef ZUNT_SEARCH_ONLY
+constexpr int search_only_flags = ZUNT_SEARCH_ONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
+// A directory that may be searched but not read (mode 0311, say) is
+// entered, as on DOS, and held by a handle that can only search it: what
+// is inside can be opened and removed by name, but listing it fails, and
+// says why. Refused (as the read was) when it may not be searched either.
+UniqueFd open_search_only(int dirfd, const char* name, const Identity& root, Identity& id)
+{
+#ifdef ZUNT_SEARCH_ONLY
+    UniqueFd fd;
+#ifdef __linux__
+    if (kernel_confines) {
+        struct open_how how = {};
+        how.flags = static_cast<std::uint64_t>(search_only_flags);
+        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        fd.reset(static_cast<int>(sys.openat2(dirfd, name, &how, sizeof how)));
+        if (!fd.valid() && errno == EXDEV)
+            return fail_at_drive_edge(), UniqueFd{};
+    }
+#endif
+    if (!fd.valid()) {
+        fd.reset(sys.openat(dirfd, name, search_only_flags));
+        if (fd.valid() && !on_the_drive(fd, root, id))
+            return {};
+    }
+    // Looking up "." in it needs the right to search it.
+    if (fd.valid() && ::faccessat(fd.get(), ".", X_OK, AT_EACCESS) == 0)
+        return fd;
+#else
+    (void)dirfd, (void)name, (void)root, (void)id;
+#endif
+    fail_errno(EACCES);
+    return {};
+}
+
 // Opens `name` inside `dirfd` as a directory on the mount of `root`,
 // never through a symbolic link. `id` is filled when the identity had to
 // be taken anyway; otherwise it is left unknown, to be taken only if the
@@ -81,26 +139,21 @@ UniqueFd open_subdir(int dirfd, const char* name, const Identity& root, Identity
     id = {};
 #ifdef __linux__
     UniqueFd confined;
-    if (open_confined(dirfd, name, confined))
+    if (open_confined(dirfd, name, confined)) {
+        if (!confined.valid() && errno == EACCES)
+            return open_search_only(dirfd, name, root, id);
         return confined;
+    }
 #endif
     UniqueFd fd(open_quietly([dirfd, name](int flags) { return sys.openat(dirfd, name, flags); }));
     if (!fd.valid()) {
+        if (errno == EACCES)
+            return open_search_only(dirfd, name, root, id);
         fail_errno(errno);
         return {};
     }
-    Identity here;
-    if (!identify(fd.get(), here))
+    if (!on_the_drive(fd, root, id))
         return {};
-    if (!S_ISDIR(here.mode)) {
-        fail_errno(ENOTDIR);
-        return {};
-    }
-    if (!same_mount(here, root)) {
-        fail_at_drive_edge();
-        return {};
-    }
-    id = here;
     return fd;
 }
 

@@ -46,6 +46,15 @@ bool read_entries(int fd, Listing& out)
         long n = sys.getdents64(fd, buf, sizeof buf);
         if (n == 0)
             return true;
+        if (n < 0 && errno == EBADF && out.entries.empty()) {
+            // A handle that can only search (see directory.cpp): the
+            // directory is read through one opened for reading, whose
+            // refusal says why it cannot be.
+            UniqueFd readable(sys.openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!readable.valid())
+                return fail_errno(errno), false;
+            return read_entries(readable.get(), out);
+        }
         if (n < 0)
             return fail_errno(errno), false;
         // Most directories fit in one batch: size both from it, which
