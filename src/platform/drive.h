@@ -12,8 +12,13 @@
 namespace platform {
 
 // Room for a directory text and its terminator. The platform never
-// enters a directory whose text would not fit.
+// enters a directory whose text would not fit. DOS's own directory
+// texts are at most 66 characters ("C:\" and 63 below the root).
+#ifdef __MSDOS__
+inline constexpr std::size_t dir_text_size = 80;
+#else
 inline constexpr std::size_t dir_text_size = 2048;
+#endif
 
 // The current drive: 0 for A:, 1 for B:, 2 for C: and so on.
 int getdisk();

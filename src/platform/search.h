@@ -18,8 +18,13 @@ inline constexpr int attr_directory = 0x10;
 inline constexpr int attr_archive = 0x20;
 
 // Room for a host name and its terminator, in UTF-8: 255 bytes on a
-// POSIX host, up to 765 for the 255 UTF-16 units of a Windows name.
+// POSIX host, up to 765 for the 255 UTF-16 units of a Windows name; on
+// DOS a NAME.EXT of at most 12 characters.
+#ifdef __MSDOS__
+inline constexpr int name_size = 13;
+#else
 inline constexpr int name_size = 768;
+#endif
 
 // An entry found. ff_name and the hidden, system and directory bits of
 // ff_attrib are always filled in. What else is depends on the mask:
