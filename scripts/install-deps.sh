@@ -13,7 +13,7 @@
 #
 # Purposes: program (building zunt), tests (building and running its
 # tests), and the further checks, each of which the suite skips when its
-# packages are missing: packaging, windows, fuzz, valgrind, bench. "all"
+# packages are missing: packaging, windows, dos, fuzz, valgrind, bench. "all"
 # is every one of them.
 #
 # Package names are those that Debian's next release still resolves: no
@@ -25,11 +25,12 @@ declare -A packages=(
     [tests]="libgtest-dev libgmock-dev tmux python3 strace"
     [packaging]="mandoc groff-base dpkg-dev file lintian"
     [windows]="g++-mingw-w64-x86-64 googletest wine wine64 debian-archive-keyring"
+    [dos]="clang lld zip dosbox dosfstools mtools"
     [fuzz]="clang libclang-rt-dev"
     [valgrind]="valgrind"
     [bench]="time fd-find"
 )
-order=(program tests packaging windows fuzz valgrind bench)
+order=(program tests packaging windows dos fuzz valgrind bench)
 
 report_only=0
 if [ "${1:-}" = --report ]; then
