@@ -108,8 +108,8 @@ int printf(const char* fmt, ...)
 void exit(int status)
 {
     flush_stdout();
-    if (status == 0 && had_trouble())
-        status = 1;
+    if (status < least_status())
+        status = least_status();
     Regs r;
     r.ax = static_cast<uint16_t>(0x4C00 | (status & 0xFF));
     int21(r);
