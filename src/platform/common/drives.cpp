@@ -46,6 +46,7 @@ struct Drive {
 struct Table {
     bool ready = false;
     int current = 2;
+    Drive* open = nullptr;  // the current drive, once opened
     std::array<Drive, 26> drives;
 };
 
@@ -209,9 +210,13 @@ Drive* drive_at(int letter)
     return &d;
 }
 
+// Asked at every entry a search hands out: the drive found is kept until
+// another becomes current.
 Drive* current_drive()
 {
-    return drive_at(drives().current);
+    if (table.open == nullptr)
+        table.open = drive_at(drives().current);
+    return table.open;
 }
 
 bool fits(std::size_t text_length)
@@ -288,6 +293,12 @@ const std::string& current_dir_text()
     return unopened;
 }
 
+host::Directory* current_dir_of(const std::shared_ptr<Listing>& listing)
+{
+    Drive* d = current_drive();
+    return d != nullptr && d->levels.back().listing == listing ? &d->levels.back().dir : nullptr;
+}
+
 std::shared_ptr<Listing>& current_listing()
 {
     static std::shared_ptr<Listing> none;
@@ -318,8 +329,10 @@ int getdisk()
 int setdisk(int drive)
 {
     Table& t = drives();
-    if (drive >= 0 && drive < 26 && host::drive_exists(drive))
+    if (drive >= 0 && drive < 26 && drive != t.current && host::drive_exists(drive)) {
         t.current = drive;
+        t.open = nullptr;
+    }
     return std::max(t.current + 1, host::drive_letters());
 }
 

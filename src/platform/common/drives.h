@@ -15,6 +15,9 @@ struct Listing;
 // the directory could no longer be opened (see chdir).
 host::Directory* current_dir();
 
+// That directory when `listing` is its listing; nullptr otherwise.
+host::Directory* current_dir_of(const std::shared_ptr<Listing>& listing);
+
 // Whether that directory is its drive's root.
 bool current_dir_is_root();
 

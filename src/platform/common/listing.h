@@ -8,14 +8,28 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/wildcard.h"
 #include "host_types.h"
 
 namespace platform {
+
+// Compares as the first eight bytes of the name compare (zeros past its
+// end), so most comparisons in a sort need not look at the names.
+inline std::uint64_t prefix_of(std::string_view name)
+{
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, name.data(), name.size() < 8 ? name.size() : 8);
+    std::uint64_t prefix = 0;
+    for (unsigned char b : bytes)
+        prefix = prefix << 8 | b;
+    return prefix;
+}
 
 struct ListedEntry {
     std::uint32_t offset;    // of the name in Listing::names
@@ -41,7 +55,18 @@ struct Listing {
 
     // Adds an entry; the host's listing calls it for every name it reads.
     // `name` holds `length` bytes and then its terminator.
-    void add(const char* name, std::size_t length, const host::EntryFacts& facts);
+    void add(const char* name, std::size_t length, const host::EntryFacts& facts)
+    {
+        std::string_view view(name, length);
+        ListedEntry e;
+        e.offset = static_cast<std::uint32_t>(names.size());
+        e.length = static_cast<std::uint32_t>(length);
+        e.ext_key = extension_key(view);
+        e.prefix = prefix_of(view);
+        e.facts = facts;
+        names.append(name, length + 1);  // with its terminator
+        entries.push_back(e);
+    }
 
     // Puts the entries in the order of the bytes of their names.
     void sort();

@@ -174,7 +174,7 @@ int findnext(ffblk* blk)
         return fail("no more entries");
     // Entries are looked at in their own directory; while it is not
     // current, they are handed out as listed.
-    const host::Directory* dir = current_listing() == s->listing ? current_dir() : nullptr;
+    const host::Directory* dir = current_dir_of(s->listing);
     if (dir != nullptr && !host::is_open(*dir))
         dir = nullptr;
     if (!fill_from(*s, dir, blk)) {
