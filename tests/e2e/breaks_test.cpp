@@ -87,10 +87,11 @@ bool strace_works()
 
 // The program under strace, with no terminal, from the drive's root with
 // it as C:, held up for a second after the `from`th call of `call` and
-// every one after it.
+// every one after it. Standard output goes to a file, or to /dev/full.
 class Held {
 public:
-    Held(const TempDrive& drive, const char* call, int from) : drive_(drive)
+    Held(const TempDrive& drive, const char* call, int from, bool stdout_full = false)
+        : drive_(drive)
     {
         const fs::path root = fs::canonical(drive.root());
         std::vector<std::string> env;
@@ -105,7 +106,8 @@ public:
         std::string trace = std::string("trace=") + call;
         std::string inject = std::string("inject=") + call +
                              ":delay_exit=1000000:when=" + std::to_string(from) + "+";
-        const fs::path out = drive.base() / "stdout", err = drive.base() / "stderr";
+        const fs::path out = stdout_full ? fs::path("/dev/full") : drive.base() / "stdout";
+        const fs::path err = drive.base() / "stderr";
         pid_ = ::fork();
         if (pid_ < 0)
             throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -244,6 +246,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BreakCase>& info) {
         return std::string(info.param.label);
     });
+
+// A break outranks a failure that calls for status 1: with standard
+// output full, the program still ends by the signal.
+TEST(HeldBreakWithAFullOutput, EndsByTheSignal)
+{
+    if (!strace_works())
+        GTEST_SKIP() << "needs strace (Debian's strace) and the right to trace";
+    TempDrive drive;
+    for (int i = 0; i < files; ++i)
+        drive.file("a/" + name_of(i));
+    constexpr int k = 5;
+
+    Held run(drive, "unlinkat", k, true);
+    run.wait_until("the file is removed", [&] { return gone(drive) == k; });
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.finish(), 128 + SIGTERM);
+    EXPECT_EQ(gone(drive), k);
+    EXPECT_NE(run.err().find("zunt: standard output: no space left on device"), std::string::npos)
+        << run.err();
+}
 
 // Killed outright while a file is being removed, the program loses at
 // most that file's line: every earlier one has reached standard error.
