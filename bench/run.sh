@@ -8,6 +8,10 @@
 # manifest's files are gone and everything else is left. Prints a markdown
 # table of medians. A wrong result fails the runner with a diff.
 #
+# With --cold the kernel's caches are dropped after each copy, so every
+# tool starts from the disk; --record appends the medians to a file, and
+# --chart draws every result recorded there as an SVG with gnuplot.
+#
 # ZUNT is only ever started with ZUNT_DRIVE_C set to the copy and its
 # working directory inside the copy, with every other ZUNT_DRIVE_<L>
 # removed from its environment.
@@ -26,8 +30,15 @@ usage: bench/run.sh [--size small|100k|1m] [--runs N] [--zunt PATH] [options]
   --zunt PATH     the zunt binary (default: the first of build/default/zunt,
                   build/bench/zunt/zunt, build/dev/zunt)
   --seed N        generator seed (default 1)
-  --tools LIST    comma-separated, from zunt,find,fd,fd-j1
-                  (default all; fd and fd-j1 are skipped when fd is missing)
+  --tools LIST    comma-separated, from zunt,find,fd,fd-j1,walk
+                  (default zunt,find,fd,fd-j1; fd and fd-j1 are skipped
+                  when fd is missing; walk is the read-only parallel walk
+                  of bench/walk.c, the floor of a cold sweep)
+  --cold          drop the kernel's caches before each timed run (root)
+  --cpus LIST     run every tool under `taskset -c LIST`
+  --record FILE   append this run's medians to FILE (tab-separated)
+  --chart SVG     draw every result in the --record FILE into SVG (gnuplot)
+  --chart-only    draw the chart and run nothing
   --fd PATH       the fd binary (default fdfind, else fd, from PATH)
   --python PATH   Python 3 for the generator (default python3)
   --gen-arg ARG   pass ARG on to gen_drive.py (repeatable), e.g.
@@ -51,6 +62,11 @@ python=python3
 gen_args=()
 do_strace=0
 keep=0
+cold=0
+cpus=
+record=
+chart=
+chart_only=0
 workbase=${TMPDIR:-/tmp}
 
 while [ $# -gt 0 ]; do
@@ -72,6 +88,14 @@ while [ $# -gt 0 ]; do
         --gen-arg) gen_args+=("${2:?}"); shift 2 ;;
         --gen-arg=*) gen_args+=("${1#*=}"); shift ;;
         --strace) do_strace=1; shift ;;
+        --cold) cold=1; shift ;;
+        --cpus) cpus=${2:?}; shift 2 ;;
+        --cpus=*) cpus=${1#*=}; shift ;;
+        --record) record=${2:?}; shift 2 ;;
+        --record=*) record=${1#*=}; shift ;;
+        --chart) chart=${2:?}; shift 2 ;;
+        --chart=*) chart=${1#*=}; shift ;;
+        --chart-only) chart_only=1; shift ;;
         --keep) keep=1; shift ;;
         --workdir) workbase=${2:?}; shift 2 ;;
         --workdir=*) workbase=${1#*=}; shift ;;
@@ -81,6 +105,71 @@ while [ $# -gt 0 ]; do
 done
 
 case $size in small|100k|1m) ;; *) die "unknown size: $size" ;; esac
+
+# draw_chart: the wall times recorded in $record as bars, one bar per
+# tool, one group per drive and cache state (and CPU set, when pinned).
+# Of several records of the same group and tool the last counts.
+draw_chart() {
+    [ -n "$record" ] || die "--chart needs --record FILE (the results to draw)"
+    [ -s "$record" ] || die "nothing recorded in $record"
+    command -v gnuplot >/dev/null || die "--chart needs gnuplot (Debian package gnuplot-nox)"
+    local data=$work_chart/chart.dat tools_seen groups ntools
+    # Columns: size, caches, cpus, tool, wall, user, sys, rss.
+    tools_seen=$(awk -F'\t' '{ if (!($4 in s)) { s[$4]; printf "%s ", $4 } }' "$record")
+    awk -F'\t' -v tools="$tools_seen" '
+        BEGIN { nt = split(tools, t, " ") }
+        {
+            g = $1 " " $2 ($3 == "all" ? "" : ", CPUs " $3)
+            if (!(g in seen)) { seen[g]; order[++ng] = g }
+            w[g, $4] = $5
+        }
+        END {
+            printf "group"; for (i = 1; i <= nt; i++) printf "\t%s", t[i]; printf "\n"
+            for (j = 1; j <= ng; j++) {
+                printf "%s", order[j]
+                for (i = 1; i <= nt; i++) printf "\t%s", ((order[j], t[i]) in w ? w[order[j], t[i]] : "-")
+                printf "\n"
+            }
+        }' "$record" >"$data"
+    groups=$(($(wc -l <"$data") - 1))
+    ntools=$(echo $tools_seen | wc -w)
+    gnuplot <<PLOT
+set terminal svg size $((300 + groups * (40 + ntools * 26))),440 dynamic font "sans,12" background rgb "white"
+set output "$chart"
+set title "Removing the matching files from a generated drive: wall time, median (lower is better)"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set boxwidth 0.9
+set datafile missing "-"
+set datafile separator "\t"
+set key top left
+set ylabel "seconds"
+set yrange [0:*]
+set grid ytics
+set xtics nomirror
+plot for [i=2:$((ntools + 1))] "$data" using i:xtic(1) title columnheader(i)
+PLOT
+    echo "run.sh: chart of $record written to $chart"
+}
+
+if [ $chart_only = 1 ]; then
+    [ -n "$chart" ] || die "--chart-only needs --chart SVG"
+    work_chart=$(mktemp -d)
+    draw_chart
+    rm -rf -- "$work_chart"
+    exit 0
+fi
+
+if [ $cold = 1 ]; then
+    if [ "$(id -u)" != 0 ] || [ ! -w /proc/sys/vm/drop_caches ]; then
+        die "--cold drops the kernel's caches before each run, which needs root; nothing was run"
+    fi
+fi
+if [ -n "$cpus" ]; then
+    command -v taskset >/dev/null || die "--cpus needs taskset (util-linux)"
+    taskset -c "$cpus" true 2>/dev/null || die "--cpus $cpus: not a CPU list taskset accepts"
+fi
 if [ -z "$runs" ]; then
     if [ "$size" = 1m ]; then runs=3; else runs=5; fi
 fi
@@ -110,6 +199,9 @@ tools=()
 for t in ${tools_arg//,/ }; do
     case $t in
         zunt|find) tools+=("$t") ;;
+        walk)
+            command -v cc >/dev/null || die "walk needs a C compiler (cc)"
+            tools+=("$t") ;;
         fd|fd-j1)
             if [ -n "$fd_bin" ] && "$fd_bin" --version >/dev/null 2>&1; then
                 tools+=("$t")
@@ -143,6 +235,12 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
+work_chart=$work
+
+case " ${tools[*]} " in
+    *" walk "*)
+        cc -O2 -pthread -o "$work/walk" "$here/walk.c" || die "could not build bench/walk.c" ;;
+esac
 
 # ---------------------------------------------------------------------------
 # The drive and its expected listing
@@ -195,7 +293,21 @@ run_tool() {  # run_tool TOOL DIR PREFIX...
             (cd "$dir" && "$@" "$fd_bin" -j 1 -H -I -t f --no-follow --one-file-system \
                 -i "$fd_pattern" drive -X rm \
                 </dev/null >/dev/null 2>"$dir/tool.err") ;;
+        walk)
+            (cd "$dir" && "$@" "$work/walk" drive \
+                </dev/null >/dev/null 2>"$dir/tool.err") ;;
     esac
+}
+
+# The prefix every tool runs under: taskset for --cpus.
+pin=()
+if [ -n "$cpus" ]; then pin=(taskset -c "$cpus"); fi
+
+# Before a cold run: the copy written out, then every clean page, dentry
+# and inode dropped, so the tool reads the drive from the disk.
+drop_caches() {
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
 }
 
 fresh_copy() {  # fresh_copy DIR: DIR/drive becomes a new copy of the drive
@@ -214,9 +326,11 @@ check_result() {  # check_result TOOL DIR STATUS
         exit 1
     fi
     listing "$dir/drive" >"$dir/left.txt"
-    if ! cmp -s "$expected" "$dir/left.txt"; then
-        comm -23 "$expected" "$dir/left.txt" >"$dir/lost.txt"
-        comm -13 "$expected" "$dir/left.txt" >"$dir/extra.txt"
+    local want=$expected
+    [ "$tool" != walk ] || want=$work/all.txt  # the walk only reads
+    if ! cmp -s "$want" "$dir/left.txt"; then
+        comm -23 "$want" "$dir/left.txt" >"$dir/lost.txt"
+        comm -13 "$want" "$dir/left.txt" >"$dir/extra.txt"
         {
             echo "run.sh: $tool left the wrong entries on the drive (first 40 of each shown)"
             echo "  removed but should stay: $(wc -l <"$dir/lost.txt")"
@@ -235,19 +349,22 @@ check_result() {  # check_result TOOL DIR STATUS
 
 results=$work/results.tsv
 : >"$results"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 ntools=${#tools[@]}
 for ((r = 0; r < runs; r++)); do
     for ((i = 0; i < ntools; i++)); do
         tool=${tools[(i + r) % ntools]}
         dir=$work/run
         fresh_copy "$dir"
+        [ $cold = 0 ] || drop_caches
         status=0
         if [ -n "$gnu_time" ]; then
-            run_tool "$tool" "$dir" "$gnu_time" -o "$dir/time" -f '%e %U %S %M' || status=$?
+            run_tool "$tool" "$dir" "$gnu_time" -o "$dir/time" -f '%e %U %S %M' \
+                ${pin[@]+"${pin[@]}"} || status=$?
             measured=$(tail -n 1 "$dir/time")
         else
             t0=$EPOCHREALTIME
-            run_tool "$tool" "$dir" || status=$?
+            run_tool "$tool" "$dir" ${pin[@]+"${pin[@]}"} || status=$?
             t1=$EPOCHREALTIME
             measured="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }') - - -"
         fi
@@ -267,34 +384,56 @@ median() {  # median COLUMN TOOL
 }
 
 find_wall=$(median 3 find)
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+caches=warm
+[ $cold = 0 ] || caches=cold
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 fstype=$(df --output=fstype "$work" 2>/dev/null | tail -n 1 || stat -f -c %T "$work")
 echo
 echo "Drive \`$size\` (seed $seed): $n_dirs directories, $((n_keep + n_remove)) entries," \
-     "$n_remove to remove; $runs run(s) per tool, medians."
-echo "Machine: $(nproc) CPUs, ${cpu:-unknown CPU}; $fstype filesystem; Linux $(uname -r)."
+     "$n_remove to remove; $runs run(s) per tool, medians and ranges."
+if [ $cold = 1 ]; then
+    echo "Caches: cold (sync and drop_caches before each run)."
+else
+    echo "Caches: warm (the fresh copy is in memory)."
+fi
+echo "Machine: $(nproc) CPUs, ${cpu:-unknown CPU}; $fstype filesystem; Linux $(uname -r);" \
+     "load average $load_before before, $load_after after; $(date -u '+%Y-%m-%d %H:%M UTC')."
+[ -z "$cpus" ] || echo "Every tool ran under \`taskset -c $cpus\`."
 versions=$(find --version | sed -n 1p)
 case " ${tools[*]} " in *" zunt "*) versions="zunt at $zunt; $versions" ;; esac
 case " ${tools[*]} " in *" fd"*) versions="$versions; $("$fd_bin" --version | sed -n 1p)" ;; esac
 echo "Tools: $versions."
 echo
-echo "| tool | wall s | user s | sys s | peak RSS MiB | wall / find |"
-echo "| --- | ---: | ---: | ---: | ---: | ---: |"
+range() {  # range COLUMN TOOL: lowest-highest
+    awk -F'\t' -v c="$1" -v t="$2" '$1 == t && $c != "-" { print $c }' "$results" |
+        sort -g |
+        awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (NR) printf "%.2f-%.2f", lo, hi; else print "-" }'
+}
+echo "| tool | wall s | wall range s | user s | sys s | peak RSS MiB | wall / find |"
+echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
 for tool in "${tools[@]}"; do
     wall=$(median 3 "$tool")
     user=$(median 4 "$tool")
     sys=$(median 5 "$tool")
     rss=$(median 6 "$tool")
-    awk -v t="$tool" -v w="$wall" -v u="$user" -v s="$sys" -v m="$rss" -v f="$find_wall" '
+    awk -v t="$tool" -v w="$wall" -v r="$(range 3 "$tool")" -v u="$user" -v s="$sys" -v m="$rss" \
+        -v f="$find_wall" '
         function num(x, fmt) { return x == "-" ? "-" : sprintf(fmt, x) }
         BEGIN {
             ratio = (f == "-" || f + 0 == 0 || w == "-") ? "-" : sprintf("%.2f", w / f)
-            printf "| %s | %s | %s | %s | %s | %s |\n", t, num(w, "%.2f"), num(u, "%.2f"),
+            printf "| %s | %s | %s | %s | %s | %s | %s |\n", t, num(w, "%.2f"), r, num(u, "%.2f"),
                    num(s, "%.2f"), (m == "-" ? "-" : sprintf("%.1f", m / 1024)), ratio
         }'
+    if [ -n "$record" ]; then
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$size" "$caches" "${cpus:-all}" "$tool" \
+            "$wall" "$user" "$sys" "$rss" >>"$record"
+    fi
 done
 echo
-echo "Every run removed exactly the $n_remove expected files and left the other $n_keep entries."
+echo "Every run removed exactly the $n_remove expected files and left the other $n_keep entries" \
+     "(the walk removed nothing)."
+[ -z "$chart" ] || draw_chart
 
 # ---------------------------------------------------------------------------
 # System calls
