@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, plainly and then under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Works from any
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the read-ahead's
+# tests under ThreadSanitizer. Works from any
 # directory.
 #
 # As root it first installs every package the build, the tests and the
@@ -19,3 +20,4 @@ else
 fi
 cmake --workflow --preset default
 cmake --workflow --preset sanitize
+cmake --workflow --preset tsan

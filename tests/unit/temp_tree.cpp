@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "common/drives.h"
+#include "posix/read_ahead.h"
 
 namespace testing_support {
 namespace {
@@ -84,6 +85,9 @@ DriveScope::DriveScope(const std::string& root, const std::string& cwd)
     if (!cwd.empty())
         check(::chdir(cwd.c_str()) == 0, "chdir " + cwd);
     platform::reset_drives();
+    // Tests in this process swap the system-call table under the
+    // services; readers on other threads would meet their faults too.
+    platform::posix::turn_read_ahead_off();
 }
 
 DriveScope::~DriveScope()

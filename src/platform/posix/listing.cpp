@@ -10,6 +10,7 @@
 #include "common/listing.h"
 #include "host.h"
 #include "posix/errors.h"
+#include "posix/read_ahead.h"
 #include "posix/syscalls.h"
 #include "posix/unique_fd.h"
 
@@ -105,7 +106,11 @@ namespace host {
 // nothing left to find.
 bool read_listing(const Directory& dir, Listing& out)
 {
-    return posix::read_entries(dir.fd.get(), out) || errno == ENOENT;
+    bool ok = posix::read_entries(dir.fd.get(), out) || errno == ENOENT;
+    int err = errno;
+    posix::read_ahead_listed(dir.fd.get(), out);
+    errno = err;
+    return ok;
 }
 
 }  // namespace host
