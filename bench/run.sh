@@ -29,8 +29,11 @@ usage: bench/run.sh [--size small|100k|1m] [--runs N] [--zunt PATH] [options]
   --runs N        timed runs per tool (default 5; 3 for 1m)
   --zunt PATH     the zunt binary (default: the first of build/default/zunt,
                   build/bench/zunt/zunt, build/dev/zunt)
+  --zunt-before PATH
+                  another zunt binary (an earlier build, say), timed as the
+                  tool zunt-before beside zunt
   --seed N        generator seed (default 1)
-  --tools LIST    comma-separated, from zunt,find,fd,fd-j1,walk
+  --tools LIST    comma-separated, from zunt,zunt-before,find,fd,fd-j1,walk
                   (default zunt,find,fd,fd-j1; fd and fd-j1 are skipped
                   when fd is missing; walk is the read-only parallel walk
                   of bench/walk.c, the floor of a cold sweep)
@@ -55,6 +58,7 @@ die() { echo "run.sh: $*" >&2; exit 1; }
 size=small
 runs=
 zunt=
+zunt_before=
 seed=1
 tools_arg=zunt,find,fd,fd-j1
 fd_bin=
@@ -77,6 +81,8 @@ while [ $# -gt 0 ]; do
         --runs=*) runs=${1#*=}; shift ;;
         --zunt) zunt=${2:?}; shift 2 ;;
         --zunt=*) zunt=${1#*=}; shift ;;
+        --zunt-before) zunt_before=${2:?}; shift 2 ;;
+        --zunt-before=*) zunt_before=${1#*=}; shift ;;
         --seed) seed=${2:?}; shift 2 ;;
         --seed=*) seed=${1#*=}; shift ;;
         --tools) tools_arg=${2:?}; shift 2 ;;
@@ -199,6 +205,11 @@ tools=()
 for t in ${tools_arg//,/ }; do
     case $t in
         zunt|find) tools+=("$t") ;;
+        zunt-before)
+            [ -n "$zunt_before" ] && [ -x "$zunt_before" ] ||
+                die "zunt-before needs --zunt-before PATH, an executable"
+            zunt_before=$(cd "$(dirname "$zunt_before")" && pwd -P)/$(basename "$zunt_before")
+            tools+=("$t") ;;
         walk)
             command -v cc >/dev/null || die "walk needs a C compiler (cc)"
             tools+=("$t") ;;
@@ -276,10 +287,12 @@ run_tool() {  # run_tool TOOL DIR PREFIX...
     case $dir in "$work"/*) ;; *) die "internal: $dir is not in $work" ;; esac
     [ -d "$dir/drive" ] || die "internal: no copy at $dir/drive"
     case $tool in
-        zunt)
+        zunt|zunt-before)
+            local binary=$zunt
+            [ "$tool" = zunt ] || binary=$zunt_before
             # setsid: no controlling terminal, so the report goes to stderr.
             (cd "$dir/drive" && ZUNT_DRIVE_C="$dir/drive" \
-                setsid -w "$@" "$zunt" </dev/null >/dev/null 2>"$dir/tool.err") ;;
+                setsid -w "$@" "$binary" </dev/null >/dev/null 2>"$dir/tool.err") ;;
         find)
             (cd "$dir" && "$@" find drive -xdev -type f \
                 \( -iname '*.bak' -o -iname '*.cps' -o -iname '*.tmp' \
@@ -402,6 +415,9 @@ echo "Machine: $(nproc) CPUs, ${cpu:-unknown CPU}; $fstype filesystem; Linux $(u
 [ -z "$cpus" ] || echo "Every tool ran under \`taskset -c $cpus\`."
 versions=$(find --version | sed -n 1p)
 case " ${tools[*]} " in *" zunt "*) versions="zunt at $zunt; $versions" ;; esac
+case " ${tools[*]} " in
+    *" zunt-before "*) versions="zunt-before at $zunt_before; $versions" ;;
+esac
 case " ${tools[*]} " in *" fd"*) versions="$versions; $("$fd_bin" --version | sed -n 1p)" ;; esac
 echo "Tools: $versions."
 echo

@@ -253,7 +253,7 @@ struct ReadAhead::State {
     OpenDir* to_refill();
     bool take(Job& job);
     Result perform(const Job& job);
-    void hand_back(Job& job, Result& r);
+    std::size_t hand_back(Job& job, Result& r);
     bool add_open(const std::string& key, Shared fd, std::vector<std::string> names, bool more);
     void offer(int dirfd, const std::string& key, const Listing& listing);
     void forget_passed(const std::string& key);
@@ -505,7 +505,8 @@ bool ReadAhead::State::add_open(const std::string& key, Shared fd, std::vector<s
     return true;
 }
 
-void ReadAhead::State::hand_back(Job& job, Result& r)
+// Returns how many names came on offer with it.
+std::size_t ReadAhead::State::hand_back(Job& job, Result& r)
 {
     if (r.waited) {
         calm = 0;
@@ -517,24 +518,26 @@ void ReadAhead::State::hand_back(Job& job, Result& r)
         auto it = std::find_if(open.begin(), open.end(),
                                [&](const auto& d) { return d->serial == job.refill; });
         if (it == open.end())
-            return;
+            return 0;
         OpenDir& d = **it;
         d.refilling = false;
-        if (r.read && !r.names.empty()) {
-            d.names = std::move(r.names);
-            d.next = 0;
-            d.more = r.more;
-        } else {
+        if (!r.read || r.names.empty()) {
             open.erase(it);
+            return 0;
         }
-        return;
+        d.names = std::move(r.names);
+        d.next = 0;
+        d.more = r.more;
+        return d.names.size();
     }
     if (r.read)
         ++read;
     auto known = ahead.find(job.key);
     if (known == ahead.end() || !r.fd)
-        return;  // reached by the sweep meanwhile, or nothing below it
+        return 0;  // reached by the sweep meanwhile, or nothing below it
+    std::size_t count = r.names.size();
     known->second = add_open(job.key, std::move(r.fd), std::move(r.names), r.more);
+    return known->second ? count : 0;
 }
 
 void ReadAhead::State::run()
@@ -556,13 +559,18 @@ void ReadAhead::State::run()
         Result r = perform(job);
         lock.lock();
         --busy;
-        hand_back(job, r);
+        std::size_t offered = hand_back(job, r);
         // Released with the lock held, so that stop() finds no handle
         // left once every reader is gone.
         r.fd.reset();
         job.parent.reset();
-        if (waiting > 0)
-            work.notify_all();
+        // Wake as many as there is work for (this reader takes one).
+        if (offered > 1 && waiting > 0 && !quiet) {
+            if (offered == 2)
+                work.notify_one();
+            else
+                work.notify_all();
+        }
     }
     idle.notify_all();
 }
@@ -677,11 +685,15 @@ void ReadAhead::listed(int dirfd, std::string_view text, const Listing& listing)
     if (!on_offer && (!s.quiet || sample)) {
         std::size_t before = s.open.size();
         s.offer(dirfd, key, listing);
-        wake = wake || s.open.size() != before || sample;
+        wake = wake || s.open.size() != before;
     }
     if (!s.started)
         s.start();
-    if (wake && s.waiting > 0)
+    if (s.waiting == 0)
+        return;
+    if (sample)
+        s.work.notify_one();  // one read, to see whether reads still do not wait
+    else if (wake && !s.quiet)
         s.work.notify_all();
 }
 
