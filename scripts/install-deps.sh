@@ -28,7 +28,7 @@ declare -A packages=(
     [dos]="clang lld zip dosbox dosfstools mtools"
     [fuzz]="clang libclang-rt-dev"
     [valgrind]="valgrind"
-    [bench]="time fd-find"
+    [bench]="time fd-find gnuplot-nox"
 )
 order=(program tests packaging windows dos fuzz valgrind bench)
 
