@@ -25,20 +25,17 @@ install(FILES docs/zunt.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Paths of the source and build trees are written as "." in debug
-# information and in __FILE__. Only the targets defined so far in this
-# directory (the program and the libraries it is made of) get the maps;
-# the tests keep their full paths.
+# information and in __FILE__, in the program and the libraries it is
+# made of; the tests keep their full paths.
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   set(ZUNT_PREFIX_MAPS
     "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=."
     "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
-  get_property(_zunt_targets DIRECTORY PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(_zunt_target IN LISTS _zunt_targets)
-    get_target_property(_zunt_type ${_zunt_target} TYPE)
-    if(_zunt_type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      target_compile_options(${_zunt_target} PRIVATE ${ZUNT_PREFIX_MAPS})
-    endif()
-  endforeach()
+  target_compile_options(zunt PRIVATE ${ZUNT_PREFIX_MAPS})
+  target_compile_options(zunt_platform PRIVATE ${ZUNT_PREFIX_MAPS})
+  if(TARGET zunt_utf8proc)
+    target_compile_options(zunt_utf8proc PRIVATE ${ZUNT_PREFIX_MAPS})
+  endif()
 endif()
 
 set(ZUNT_PACKAGE_MAINTAINER
