@@ -13,6 +13,7 @@
 // fail_at_drive_edge()) and returns false; last_error() then tells it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,43 @@ struct Found {
 };
 bool describe(const Directory* dir, const Listing& listing, const ListedEntry& entry, int mask,
               Found& found);
+
+// --- Start, standard output, standard error -------------------------
+
+// Runs once, before the first use of any service, so that a setting the
+// host cannot use ends the program before anything is written or
+// removed.
+void start();
+
+// Whether standard output is a character device (then unbuffered).
+bool stdout_is_device();
+
+// Writes all of `data` to standard output. Returns nullptr, or a few
+// words on why it could not.
+const char* write_stdout(const char* data, std::size_t size);
+
+// What a diagnostic line ends with on standard error, and writing one.
+const char* diagnostic_line_end();
+void write_stderr(std::string_view text);
+
+// Ends the process by the break received, if one was; returns otherwise.
+void end_by_break();
+
+// --- The console's share of the screen --------------------------------
+
+// The console and standard output move one cursor while they go to the
+// same screen. Standard output is about to be written (what the console
+// wrote first comes first), or has written a line break.
+void console_before_stdout();
+void console_note_stdout_line_break();
+
+// Standard error is about to get a diagnostic line, and has got one of
+// `columns` display columns.
+void console_before_diagnostic();
+void console_after_diagnostic(int columns);
+
+// Writes out what the console holds and puts it back in its own colours.
+void console_finish();
 
 // --- Safe points ------------------------------------------------------
 

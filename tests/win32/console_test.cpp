@@ -8,6 +8,8 @@
 
 #include "platform/diag.h"
 #include "platform/output.h"
+#include "common/stdout.h"
+#include "host.h"
 #include "win32/terminal.h"
 #include "win32/unique_handle.h"
 
@@ -30,7 +32,7 @@ protected:
     {
         if (!con)
             return;
-        win32::console_finish();
+        host::console_finish();
         win32::reset_console();
         ::SetStdHandle(STD_OUTPUT_HANDLE, saved_out);
         ::SetStdHandle(STD_ERROR_HANDLE, saved_err);
@@ -189,7 +191,7 @@ TEST_F(ConsoleTest, TheEndPutsBackTheAttributeAndTheMode)
     EXPECT_EQ(during & (ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN), 0u);
     EXPECT_EQ(during & (ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT),
               static_cast<DWORD>(ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT));
-    win32::console_finish();
+    host::console_finish();
     CONSOLE_SCREEN_BUFFER_INFO info;
     ::GetConsoleScreenBufferInfo(con.get(), &info);
     EXPECT_EQ(info.wAttributes, 0x1E);

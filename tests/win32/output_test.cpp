@@ -4,6 +4,8 @@
 #include <string>
 
 #include "temp_dir.h"
+#include "common/stdout.h"
+#include "host.h"
 #include "win32/terminal.h"
 #include "win32/unique_handle.h"
 
@@ -26,7 +28,7 @@ protected:
     }
     void TearDown() override
     {
-        win32::flush_stdout();
+        flush_stdout();
         win32::reset_console();
         ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
     }
@@ -50,7 +52,7 @@ protected:
 TEST_F(OutputTest, LineFeedsBecomeCrLf)
 {
     platform::printf("a\nb%d\n", 7);
-    win32::flush_stdout();
+    flush_stdout();
     EXPECT_EQ(written(), "a\r\nb7\r\n");
 }
 
@@ -65,7 +67,7 @@ TEST_F(OutputTest, AFileIsWrittenInBlocksOf512Bytes)
     for (int i = 0; i < 256; ++i)
         crlf += "\r\n";
     EXPECT_EQ(written(), crlf);
-    win32::flush_stdout();
+    flush_stdout();
     EXPECT_EQ(written(), crlf + "\r\n");
 }
 

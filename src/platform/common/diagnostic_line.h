@@ -18,7 +18,7 @@ struct DiagnosticLine {
 DiagnosticLine diagnostic_line(const char* fmt, va_list ap, const char* reason);
 
 // Writes `line` and a line break on standard error at once, in its place
-// among the console's text and standard output. Each host defines it.
+// among the console's text and standard output.
 void write_diagnostic(DiagnosticLine line);
 
 }  // namespace platform

@@ -1,12 +1,24 @@
-// warn() and warnx(): the line made here, written by the host.
+// warn() and warnx(): the line made here and written at once on
+// standard error, after what the console and standard output hold.
 #include "platform/diag.h"
 
 #include <cstdarg>
 #include <utility>
 
 #include "common/diagnostic_line.h"
+#include "common/stdout.h"
+#include "host.h"
 
 namespace platform {
+
+void write_diagnostic(DiagnosticLine line)
+{
+    line.text += host::diagnostic_line_end();
+    host::console_before_diagnostic();
+    flush_stdout();
+    host::write_stderr(line.text);
+    host::console_after_diagnostic(line.columns);
+}
 
 void warn(const char* fmt, ...)
 {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "host.h"
-#include "posix/terminal.h"
+#include "platform/output.h"
 
 namespace platform::posix {
 namespace {
@@ -50,7 +50,7 @@ int break_received()
 void stop_if_broken()
 {
     if (received != 0)
-        end_program(0);
+        platform::exit(0);
 }
 
 void raise_again(int sig)
@@ -71,6 +71,12 @@ namespace platform::host {
 void safe_point()
 {
     posix::stop_if_broken();
+}
+
+void end_by_break()
+{
+    if (int sig = posix::break_received())
+        posix::raise_again(sig);
 }
 
 }  // namespace platform::host

@@ -16,7 +16,8 @@ void catch_breaks();
 int break_received();
 
 // A safe point: when a break has been received, ends the program as it
-// asked (see end_program); returns otherwise.
+// asked, once what is held is written out (see platform::exit);
+// returns otherwise.
 void stop_if_broken();
 
 // Ends the process by `sig` with its default action.

@@ -21,10 +21,13 @@
 
 #include "common/console_format.h"
 #include "common/screen.h"
+#include "common/stdout.h"
+#include "host.h"
 #include "platform/diag.h"
+#include "platform/output.h"
 #include "posix/breaks.h"
 #include "posix/errors.h"
-#include "posix/start.h"
+#include "posix/streams.h"
 #include "posix/syscalls.h"
 #include "posix/terminal.h"
 #include "posix/unique_fd.h"
@@ -131,10 +134,10 @@ void open_console()
     console.stderr_same = same_target(2, console.fd);
 }
 
-Console& get()
+Console& the_console()
 {
     if (!console.ready) {
-        start();
+        host::start();
         if (!console.ready)
             open_console();
     }
@@ -192,17 +195,29 @@ private:
 };
 
 }  // namespace
+}  // namespace posix
+
+using namespace posix;
+
+namespace host {
+
+void console_before_stdout()
+{
+    Console& c = the_console();
+    if (c.stdout_same)
+        write_pending(c);
+}
 
 void console_note_stdout_line_break()
 {
-    Console& c = get();
+    Console& c = the_console();
     if (c.stdout_same)
         c.screen->note_line_break();
 }
 
 void console_before_diagnostic()
 {
-    Console& c = get();
+    Console& c = the_console();
     if (!c.stderr_same)
         return;
     // The diagnostic is no console text: it starts on a row of its own,
@@ -216,7 +231,7 @@ void console_before_diagnostic()
 
 void console_after_diagnostic(int columns)
 {
-    Console& c = get();
+    Console& c = the_console();
     if (!c.stderr_same)
         return;
     // The line took as many rows as its width needs, and its line feed
@@ -237,6 +252,10 @@ void console_finish()
     write_pending(console);
 }
 
+}  // namespace host
+
+namespace posix {
+
 void console_write_pending()
 {
     if (console.ready)
@@ -253,7 +272,7 @@ void console_write_failed(int err)
     if (console.ready && !console.stderr_same)
         warnx("%s: %s", console.terminal ? "the terminal" : "standard error",
               describe_errno(err));
-    end_program(1);
+    platform::exit(1);
 }
 
 void diagnostic_write_failed(int err)
@@ -271,33 +290,11 @@ void reset_console()
     reset_stdout();
 }
 
-bool stdout_shares_console()
-{
-    return get().stdout_same;
-}
-
-int write_all(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = sys.write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR && break_received() == 0)
-                continue;
-            return errno;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 }  // namespace posix
-
-using namespace posix;
 
 void gettextinfo(text_info* info)
 {
-    Screen& s = *get().screen;
+    Screen& s = *the_console().screen;
     auto byte = [](int v) { return static_cast<unsigned char>(v > 255 ? 255 : v); };
     info->winleft = 1;
     info->wintop = 1;
@@ -314,18 +311,18 @@ void gettextinfo(text_info* info)
 
 void textcolor(int colour)
 {
-    Screen& s = *get().screen;
+    Screen& s = *the_console().screen;
     s.set_attribute((s.attribute() & 0x70) | (colour & 0x8F));
 }
 
 void textattr(int attr)
 {
-    get().screen->set_attribute(attr);
+    the_console().screen->set_attribute(attr);
 }
 
 int cprintf(const char* fmt, ...)
 {
-    Console& c = get();
+    Console& c = the_console();
     ScreenSink sink(*c.screen);
     // The attribute's colours come first, even in a call that writes no
     // text.

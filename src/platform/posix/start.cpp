@@ -1,10 +1,13 @@
-#include "posix/start.h"
-
+// The start of the POSIX platform, at the first use of any service:
+// breaks are caught, and the drive settings read and checked and the
+// drives opened, so that a setting or a drive that cannot be used ends
+// the program (status 2) before anything is written or removed.
 #include "common/drives.h"
+#include "host.h"
 #include "posix/breaks.h"
 #include "posix/drive_config.h"
 
-namespace platform::posix {
+namespace platform::host {
 
 void start()
 {
@@ -12,9 +15,9 @@ void start()
     if (started)
         return;
     started = true;
-    catch_breaks();
-    drive_settings();
-    platform::open_drives();
+    posix::catch_breaks();
+    posix::drive_settings();
+    open_drives();
 }
 
-}  // namespace platform::posix
+}  // namespace platform::host

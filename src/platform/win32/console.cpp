@@ -8,8 +8,9 @@
 #include <memory>
 
 #include "common/console_format.h"
+#include "common/stdout.h"
+#include "host.h"
 #include "win32/console_window.h"
-#include "win32/drive_config.h"
 #include "win32/plain_display.h"
 #include "win32/terminal.h"
 
@@ -19,10 +20,10 @@ namespace {
 
 std::unique_ptr<Display> display;
 
-Display& get()
+Display& the_display()
 {
     if (!display)
-        refuse_drive_settings();  // which may use the console to say so
+        host::start();  // which may use the console to say a setting is refused
     if (!display) {
         display = ConsoleWindow::open();
         if (!display)
@@ -32,20 +33,29 @@ Display& get()
 }
 
 }  // namespace
+}  // namespace win32
+
+using namespace win32;
+
+namespace host {
+
+// The console's text is written at once: standard output's needs nothing
+// before it.
+void console_before_stdout() {}
 
 void console_note_stdout_line_break()
 {
-    get().note_stdout_line_break();
+    the_display().note_stdout_line_break();
 }
 
 void console_before_diagnostic()
 {
-    get().before_diagnostic();
+    the_display().before_diagnostic();
 }
 
 void console_after_diagnostic(int columns)
 {
-    get().after_diagnostic(columns);
+    the_display().after_diagnostic(columns);
 }
 
 void console_finish()
@@ -53,6 +63,10 @@ void console_finish()
     if (display)
         display->finish();
 }
+
+}  // namespace host
+
+namespace win32 {
 
 void reset_console()
 {
@@ -62,11 +76,9 @@ void reset_console()
 
 }  // namespace win32
 
-using namespace win32;
-
 void gettextinfo(text_info* info)
 {
-    Display& d = get();
+    Display& d = the_display();
     d.fill(*info);
     info->attribute = static_cast<unsigned char>(d.attribute());
     info->normattr = static_cast<unsigned char>(d.start_attribute());
@@ -74,18 +86,18 @@ void gettextinfo(text_info* info)
 
 void textcolor(int colour)
 {
-    Display& d = get();
+    Display& d = the_display();
     d.set_attribute((d.attribute() & 0x70) | (colour & 0x8F));
 }
 
 void textattr(int attr)
 {
-    get().set_attribute(attr);
+    the_display().set_attribute(attr);
 }
 
 int cprintf(const char* fmt, ...)
 {
-    Display& d = get();
+    Display& d = the_display();
     va_list ap;
     va_start(ap, fmt);
     int n = format_console(d, fmt, ap);

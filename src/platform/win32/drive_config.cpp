@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "common/failure.h"
+#include "host.h"
 #include "platform/diag.h"
 #include "platform/output.h"
 #include "win32/utf.h"
@@ -65,3 +66,13 @@ void refuse_drive_settings()
 }
 
 }  // namespace platform::win32
+
+namespace platform::host {
+
+// The start of the Win32 platform is refusing those settings.
+void start()
+{
+    win32::refuse_drive_settings();
+}
+
+}  // namespace platform::host

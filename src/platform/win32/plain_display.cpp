@@ -1,7 +1,7 @@
 #include "win32/plain_display.h"
 
+#include "common/stdout.h"
 #include "win32/streams.h"
-#include "win32/terminal.h"
 
 namespace platform::win32 {
 

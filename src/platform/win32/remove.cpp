@@ -16,9 +16,8 @@ namespace platform::host {
 
 using namespace win32;
 
-// This host takes no note of breaks and writes the console's text at
-// once: there is nothing to do at a safe point, nor before a removal.
-void safe_point() {}
+// The console's text is written at once, and breaks are the system's
+// (breaks.cpp): there is nothing to do before a removal.
 void before_removal() {}
 
 bool remove_file(const Directory& here, const char* name)

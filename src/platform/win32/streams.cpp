@@ -1,12 +1,22 @@
+// The standard handles on Windows: standard output held in a buffer
+// unless it is a character device (the console, NUL); diagnostics with a
+// CR LF line break, as UTF-16 to a console.
 #include "win32/streams.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "host.h"
 #include "win32/utf.h"
 
 namespace platform::win32 {
+namespace {
+
+// Standard output's handle, as it was when its buffer was made.
+HANDLE out_handle = nullptr;
+
+}  // namespace
 
 HANDLE std_handle(DWORD which)
 {
@@ -76,3 +86,29 @@ void write_text(HANDLE h, std::string_view text)
 }
 
 }  // namespace platform::win32
+
+namespace platform::host {
+
+bool stdout_is_device()
+{
+    win32::out_handle = win32::std_handle(STD_OUTPUT_HANDLE);
+    return win32::out_handle == nullptr || ::GetFileType(win32::out_handle) == FILE_TYPE_CHAR;
+}
+
+const char* write_stdout(const char* data, std::size_t size)
+{
+    win32::write_all(win32::out_handle, data, size);
+    return nullptr;
+}
+
+const char* diagnostic_line_end()
+{
+    return "\r\n";
+}
+
+void write_stderr(std::string_view text)
+{
+    win32::write_text(win32::std_handle(STD_ERROR_HANDLE), text);
+}
+
+}  // namespace platform::host
