@@ -152,7 +152,7 @@ run_unit() {
     fi
 }
 step "unit tests under Wine"
-run_unit common "$build/tests/unit/zunt_unit.exe"
+run_unit common "$build/tests/common/zunt_common.exe"
 run_unit win32 "$build/tests/win32/zunt_win32_unit.exe"
 
 # --- sweeps of a throwaway drive ---------------------------------------
