@@ -4,7 +4,8 @@
 
 set(ZUNT_DOS_SOURCES
   src/platform/common/core/console_format.cpp
-  src/platform/common/failure.cpp
+  src/platform/common/core/stdout_buffer.cpp
+  src/platform/common/core/failure.cpp
   src/platform/dos/console.cpp
   src/platform/dos/diag.cpp
   src/platform/dos/drive.cpp

@@ -1,5 +1,6 @@
-#include "common/console_format.h"
+#include "common/core/console_format.h"
 #include "common/format_text.h"
+#include "common/visible_text.h"
 
 #include <cstdarg>
 #include <gtest/gtest.h>
@@ -12,9 +13,19 @@ namespace {
 // P(n) for padding.
 class Recorder : public ConsoleSink {
 public:
-    void literal(std::string_view text) override { out += "L(" + std::string(text) + ")"; }
-    void data(std::string_view text) override { out += "D(" + std::string(text) + ")"; }
+    void literal(const char* text, std::size_t size) override
+    {
+        out += "L(" + std::string(text, size) + ")";
+    }
+    void data(const char* text, std::size_t size) override
+    {
+        out += "D(" + std::string(text, size) + ")";
+    }
     void pad(int columns) override { out += "P(" + std::to_string(columns) + ")"; }
+    int columns(const char* text, std::size_t size) override
+    {
+        return display_width(std::string_view(text, size));
+    }
     std::string out;
 };
 

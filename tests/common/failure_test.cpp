@@ -1,5 +1,5 @@
 // The last failure's reason, the drive-edge flag and the trouble flag.
-#include "common/failure.h"
+#include "common/core/failure.h"
 
 #include <gtest/gtest.h>
 

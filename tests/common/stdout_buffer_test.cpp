@@ -1,8 +1,9 @@
 // The standard output buffer: what reaches the host's writer, and when.
-#include "common/stdout_buffer.h"
+#include "common/core/stdout_buffer.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -23,6 +24,11 @@ const char* fail_second(const char* data, std::size_t size)
 {
     writes.emplace_back(data, size);
     return writes.size() == 2 ? "broken pipe" : nullptr;
+}
+
+int put_text(StdoutBuffer& out, std::string_view text)
+{
+    return out.put_text(text.data(), text.size());
 }
 
 class StdoutBufferTest : public testing::Test {
@@ -68,10 +74,24 @@ TEST_F(StdoutBufferTest, UnbufferedWritesAtOnce)
 TEST_F(StdoutBufferTest, TextGetsCrLfLineBreaks)
 {
     StdoutBuffer out(false, record);
-    EXPECT_EQ(out.put_text("\nDELETED\n\nx"), 3);
+    EXPECT_EQ(put_text(out, "\nDELETED\n\nx"), 3);
     EXPECT_EQ(writes, std::vector<std::string>{"\r\nDELETED\r\n\r\nx"});
-    EXPECT_EQ(out.put_text("no break"), 0);
+    EXPECT_EQ(put_text(out, "no break"), 0);
     EXPECT_EQ(writes.back(), "no break");
+
+    // A text longer than the buffer goes out whole, in order.
+    writes.clear();
+    std::string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "x\n";
+    EXPECT_EQ(put_text(out, lines), 300);
+    std::string joined;
+    for (const std::string& w : writes)
+        joined += w;
+    std::string crlf;
+    for (int i = 0; i < 300; ++i)
+        crlf += "x\r\n";
+    EXPECT_EQ(joined, crlf);
 }
 
 // Once a write has failed, nothing more reaches the writer, buffered or
@@ -87,7 +107,7 @@ TEST_F(StdoutBufferTest, AFailedWriteBreaksTheStreamAndIsToldOnce)
         EXPECT_EQ(out.take_failure(), nullptr) << "nothing has failed yet";
         out.put(block.data(), block.size());
         out.put(block.data(), block.size());
-        out.put_text("\n\n");
+        put_text(out, "\n\n");
         out.flush();
         EXPECT_EQ(writes.size(), 2u);
         EXPECT_STREQ(out.take_failure(), "broken pipe");

@@ -1,6 +1,6 @@
 // Reading the current directory into a listing for its searches.
 #include "common/drives.h"
-#include "common/failure.h"
+#include "common/core/failure.h"
 #include "common/listing.h"
 #include "host.h"
 #include "platform/diag.h"

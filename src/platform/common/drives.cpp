@@ -18,7 +18,7 @@
 
 #include "common/dir_text.h"
 #include "common/drives.h"
-#include "common/failure.h"
+#include "common/core/failure.h"
 #include "common/listing.h"
 #include "host.h"
 #include "platform/diag.h"

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "common/failure.h"
+#include "common/core/failure.h"
 #include "common/format_text.h"
 #include "common/stdout.h"
-#include "common/stdout_buffer.h"
+#include "common/core/stdout_buffer.h"
 #include "host.h"
 #include "platform/diag.h"
 
@@ -64,7 +64,7 @@ int printf(const char* fmt, ...)
         return n;
     StdoutBuffer& s = the_stdout();
     host::console_before_stdout();
-    int breaks = s.put_text(text);
+    int breaks = s.put_text(text.data(), text.size());
     for (int i = 0; i < breaks; ++i)
         host::console_note_stdout_line_break();
     report_failure(s);

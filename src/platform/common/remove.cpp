@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/drives.h"
-#include "common/failure.h"
+#include "common/core/failure.h"
 #include "common/search_state.h"
 #include "host.h"
 

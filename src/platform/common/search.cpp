@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/drives.h"
-#include "common/failure.h"
+#include "common/core/failure.h"
 #include "common/listing.h"
 #include "common/search_mask.h"
 #include "common/search_slots.h"

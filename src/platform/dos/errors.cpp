@@ -1,6 +1,6 @@
 #include "dos/errors.h"
 
-#include "common/failure.h"
+#include "common/core/failure.h"
 
 namespace platform {
 

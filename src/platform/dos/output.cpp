@@ -11,7 +11,8 @@
 #include <stdarg.h>
 
 #include "common/core/console_format.h"
-#include "common/failure.h"
+#include "common/core/stdout_buffer.h"
+#include "common/core/failure.h"
 #include "dos/calls.h"
 #include "dos/errors.h"
 #include "dos/streams.h"
@@ -21,72 +22,62 @@ namespace platform {
 namespace dos {
 namespace {
 
-constexpr size_t capacity = 512;
-
-struct Stdout {
-    bool known = false;
-    bool buffered = false;
-    bool broken = false;
-    size_t used = 0;
-    char buffer[capacity];
-};
-
-Stdout out;
-
-void write_out(const char* data, size_t size)
+const char* write_stdout(const char* data, size_t size)
 {
-    if (out.broken || size == 0)
-        return;
     uint16_t err = write_handle(1, data, size);
     if (err == 0)
-        return;
-    out.broken = true;
-    fail(err == 0x27 ? "disk full" : describe_dos_error(err));
-    warn("standard output");
-    note_trouble();
+        return nullptr;
+    return err == 0x27 ? "disk full" : describe_dos_error(err);
 }
 
-void put(char c)
+bool known = false;
+// All zero until its first use, so that it takes no room in the image.
+constinit StdoutBuffer out(false, nullptr);
+
+StdoutBuffer& the_stdout()
 {
-    if (!out.known) {
-        out.known = true;
+    if (!known) {
+        known = true;
         Regs r;
         r.ax = 0x4400;
         r.bx = 1;
-        out.buffered = !int21(r) && (r.dx & 0x80) == 0;
+        bool told = !int21(r);
+        // A handle DOS cannot tell about (one that is closed) is written
+        // at once, so that the first line break finds out.
+        out = StdoutBuffer(told && (r.dx & 0x80) == 0, write_stdout);
     }
-    out.buffer[out.used++] = c;
-    if (out.used == capacity)
-        flush_stdout();
+    return out;
 }
 
-// printf's text, each line feed as CR LF.
+void report_failure()
+{
+    if (const char* reason = out.take_failure()) {
+        warnx("standard output: %s", reason);
+        note_trouble();
+    }
+}
+
+// printf's text, gathered for the buffer, which makes each line feed
+// CR LF.
 class StdoutSink final : public ConsoleSink {
 public:
     void literal(const char* text, size_t size) override { data(text, size); }
-    void data(const char* text, size_t size) override
-    {
-        for (size_t i = 0; i < size; ++i) {
-            if (text[i] == '\n')
-                put('\r');
-            put(text[i]);
-        }
-    }
+    void data(const char* text, size_t size) override { breaks += the_stdout().put_text(text, size); }
     void pad(int columns) override
     {
         while (columns-- > 0)
-            put(' ');
+            data(" ", 1);
     }
     int columns(const char*, size_t size) override { return static_cast<int>(size); }
+    int breaks = 0;
 };
 
 }  // namespace
 
 void flush_stdout()
 {
-    size_t used = out.used;
-    out.used = 0;
-    write_out(out.buffer, used);
+    out.flush();
+    report_failure();
 }
 
 }  // namespace dos
@@ -100,8 +91,7 @@ int printf(const char* fmt, ...)
     va_start(ap, fmt);
     int n = format_console(sink, fmt, ap);
     va_end(ap);
-    if (!out.buffered)
-        flush_stdout();  // a device gets each call's text at once
+    report_failure();
     return n;
 }
 

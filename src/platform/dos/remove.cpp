@@ -2,7 +2,7 @@
 // before it deletes: some DOS emulators would remove a read-only file.
 #include "platform/remove.h"
 
-#include "common/failure.h"
+#include "common/core/failure.h"
 #include "dos/calls.h"
 #include "dos/errors.h"
 

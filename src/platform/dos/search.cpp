@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "common/failure.h"
+#include "common/core/failure.h"
 #include "dos/calls.h"
 #include "dos/errors.h"
 

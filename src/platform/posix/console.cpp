@@ -19,9 +19,10 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "common/console_format.h"
+#include "common/core/console_format.h"
 #include "common/screen.h"
 #include "common/stdout.h"
+#include "common/visible_text.h"
 #include "host.h"
 #include "platform/diag.h"
 #include "platform/output.h"
@@ -185,9 +186,19 @@ void emit(Console& c, const std::string& out)
 class ScreenSink final : public ConsoleSink {
 public:
     explicit ScreenSink(Screen& screen) : screen_(screen) { out.reserve(128); }
-    void literal(std::string_view text) override { screen_.put(out, text, true); }
-    void data(std::string_view text) override { screen_.put(out, text, false); }
+    void literal(const char* text, std::size_t size) override
+    {
+        screen_.put(out, std::string_view(text, size), true);
+    }
+    void data(const char* text, std::size_t size) override
+    {
+        screen_.put(out, std::string_view(text, size), false);
+    }
     void pad(int columns) override { screen_.pad(out, columns); }
+    int columns(const char* text, std::size_t size) override
+    {
+        return display_width(std::string_view(text, size));
+    }
     std::string out;  // the bytes for the target
 
 private:

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/failure.h"
+#include "common/core/failure.h"
 #include "platform/diag.h"
 #include "platform/output.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/failure.h"
+#include "common/core/failure.h"
 #include "host.h"
 #include "platform/diag.h"
 #include "platform/output.h"

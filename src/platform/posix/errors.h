@@ -2,7 +2,7 @@
 // values in a few words, on top of the host-independent failure state.
 #pragma once
 
-#include "common/failure.h"
+#include "common/core/failure.h"
 
 namespace platform::posix {
 

@@ -7,7 +7,7 @@
 #include <cstdarg>
 #include <memory>
 
-#include "common/console_format.h"
+#include "common/core/console_format.h"
 #include "common/stdout.h"
 #include "host.h"
 #include "win32/console_window.h"

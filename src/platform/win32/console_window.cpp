@@ -96,8 +96,9 @@ void ConsoleWindow::put_glyphs(std::string_view text)
     }
 }
 
-void ConsoleWindow::literal(std::string_view text)
+void ConsoleWindow::literal(const char* data, std::size_t size)
 {
+    std::string_view text(data, size);
     while (!text.empty()) {
         std::size_t n = text.find_first_of("\n\r");
         put_glyphs(text.substr(0, n));
@@ -111,9 +112,9 @@ void ConsoleWindow::literal(std::string_view text)
     }
 }
 
-void ConsoleWindow::data(std::string_view text)
+void ConsoleWindow::data(const char* text, std::size_t size)
 {
-    put_glyphs(text);
+    put_glyphs(std::string_view(text, size));
 }
 
 void ConsoleWindow::pad(int columns)

@@ -37,8 +37,8 @@ public:
     ConsoleWindow(UniqueHandle out, WORD attributes, DWORD mode);
     ~ConsoleWindow() override;
 
-    void literal(std::string_view text) override;
-    void data(std::string_view text) override;
+    void literal(const char* text, std::size_t size) override;
+    void data(const char* text, std::size_t size) override;
     void pad(int columns) override;
 
     void fill(text_info& info) const override;

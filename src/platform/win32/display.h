@@ -3,12 +3,23 @@
 #pragma once
 
 #include "platform/console.h"
-#include "common/console_format.h"
+#include <cstddef>
+#include <string_view>
+
+#include "common/core/console_format.h"
+#include "common/visible_text.h"
 
 namespace platform::win32 {
 
 class Display : public ConsoleSink {
 public:
+    virtual ~Display() = default;
+
+    int columns(const char* text, std::size_t size) override
+    {
+        return display_width(std::string_view(text, size));
+    }
+
     // Fills everything but the attributes.
     virtual void fill(text_info& info) const = 0;
     // The PC attribute in force at start, blink bit cleared.

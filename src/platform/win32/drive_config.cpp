@@ -4,7 +4,7 @@
 #include <string_view>
 #include <windows.h>
 
-#include "common/failure.h"
+#include "common/core/failure.h"
 #include "host.h"
 #include "platform/diag.h"
 #include "platform/output.h"

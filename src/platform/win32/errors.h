@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "common/failure.h"
+#include "common/core/failure.h"
 
 namespace platform::win32 {
 

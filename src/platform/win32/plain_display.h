@@ -16,8 +16,14 @@ class PlainDisplay final : public Display {
 public:
     PlainDisplay();
 
-    void literal(std::string_view text) override { screen_.put(out_, text, true); }
-    void data(std::string_view text) override { screen_.put(out_, text, false); }
+    void literal(const char* text, std::size_t size) override
+    {
+        screen_.put(out_, std::string_view(text, size), true);
+    }
+    void data(const char* text, std::size_t size) override
+    {
+        screen_.put(out_, std::string_view(text, size), false);
+    }
     void pad(int columns) override { screen_.pad(out_, columns); }
 
     void fill(text_info& info) const override;

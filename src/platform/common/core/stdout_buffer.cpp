@@ -1,46 +1,46 @@
 // A full buffer is written out at once, before the rest of the bytes
 // are taken in. Once a write has failed, bytes are taken and dropped.
-#include "common/stdout_buffer.h"
-
-#include <algorithm>
-#include <cstring>
-#include <string>
+// Unbuffered text is gathered in the same buffer, so that a call's text
+// goes out in one write.
+#include "common/core/stdout_buffer.h"
 
 namespace platform {
 
-void StdoutBuffer::put(const char* data, std::size_t size)
+void StdoutBuffer::put(const char* data, size_t size)
 {
     if (failure_ != nullptr)
         return;
     if (!buffered_) {
+        flush();
         write(data, size);
         return;
     }
-    while (size > 0) {
-        std::size_t n = std::min(size, capacity - used_);
-        std::memcpy(buffer_ + used_, data, n);
-        used_ += n;
-        data += n;
-        size -= n;
-        if (used_ == capacity)
-            flush();
-    }
+    for (size_t i = 0; i < size; ++i)
+        take(data[i]);
 }
 
-int StdoutBuffer::put_text(std::string_view text)
+int StdoutBuffer::put_text(const char* text, size_t size)
 {
-    std::string crlf;
-    crlf.reserve(text.size() + 8);
     int breaks = 0;
-    for (char c : text) {
-        if (c == '\n') {
-            crlf += '\r';
+    for (size_t i = 0; i < size; ++i) {
+        if (text[i] == '\n') {
+            take('\r');
             ++breaks;
         }
-        crlf += c;
+        take(text[i]);
     }
-    put(crlf.data(), crlf.size());
+    if (!buffered_)
+        flush();
     return breaks;
+}
+
+void StdoutBuffer::take(char c)
+{
+    if (failure_ != nullptr)
+        return;
+    buffer_[used_++] = c;
+    if (used_ == capacity)
+        flush();
 }
 
 void StdoutBuffer::flush()
@@ -51,7 +51,7 @@ void StdoutBuffer::flush()
     }
 }
 
-void StdoutBuffer::write(const char* data, std::size_t size)
+void StdoutBuffer::write(const char* data, size_t size)
 {
     if (failure_ == nullptr)
         failure_ = write_(data, size);

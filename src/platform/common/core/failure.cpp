@@ -1,6 +1,6 @@
 // The last failure and the trouble flag, as plain process-wide state:
 // the services run on one thread.
-#include "common/failure.h"
+#include "common/core/failure.h"
 
 #include "platform/diag.h"
 
