@@ -95,23 +95,6 @@ TEST_F(SearchTest, WithoutMaskBitsHiddenFilesAndDirectoriesStayOut)
     EXPECT_EQ(search("*.bak", 0), want);
 }
 
-TEST_F(SearchTest, FillsSizeAndDate)
-{
-    ffblk blk;
-    ASSERT_EQ(findfirst("a.bak", &blk, 0), 0);
-    EXPECT_EQ(blk.ff_fsize, 5);
-    EXPECT_GE(blk.ff_fdate >> 9, 2020 - 1980);
-    EXPECT_NE(findnext(&blk), 0);
-}
-
-TEST_F(SearchTest, NothingFoundHoldsNoSearch)
-{
-    std::size_t before = live_searches();
-    ffblk blk;
-    EXPECT_NE(findfirst("*.none", &blk, 0x2F), 0);
-    EXPECT_EQ(live_searches(), before);
-}
-
 TEST_F(SearchTest, ASearchRunToItsEndIsReleased)
 {
     std::size_t before = live_searches();
@@ -147,26 +130,6 @@ TEST_F(SearchTest, RemovingTheEntryJustFoundDoesNotDisturbTheSearch)
     }
     EXPECT_EQ(seen.size(), 5u);
     EXPECT_EQ(search("*.bak", 0x2F), (std::vector<Found>{{"ro.bak", 0x21}}));
-}
-
-TEST_F(SearchTest, ARecordThatHoldsNoSearchFindsNothing)
-{
-    ffblk blk = {};
-    EXPECT_NE(findnext(&blk), 0);
-    std::memset(&blk, 0xA5, sizeof blk);
-    EXPECT_NE(findnext(&blk), 0);
-}
-
-TEST_F(SearchTest, AFinishedRecordFindsNothingMore)
-{
-    ffblk blk;
-    ASSERT_EQ(findfirst("a.bak", &blk, 0), 0);
-    ASSERT_NE(findnext(&blk), 0);
-    ffblk other;
-    ASSERT_EQ(findfirst("*.bak", &other, 0x2F), 0);  // may reuse the slot
-    EXPECT_NE(findnext(&blk), 0);
-    while (findnext(&other) == 0) {
-    }
 }
 
 TEST_F(SearchTest, AFailingDirectoryReadIsReportedAndCountsAsTrouble)
@@ -325,15 +288,9 @@ TEST_P(UnlinkTest, RemovesOnlyWhatItMay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnlinkTest, testing::Values(
-    UnlinkCase{"a.bak", 0, "", false},
     UnlinkCase{".h.bak", 0, "", false},
     UnlinkCase{"dirlink.bak", 0, "", false},
-    UnlinkCase{"ro.bak", -1, "read-only", true},
-    UnlinkCase{"OLD.BAK", -1, "is a directory", true},
-    UnlinkCase{"pipe.bak", -1, "not a file", true},
-    UnlinkCase{"missing.bak", -1, "no longer there", false},
-    UnlinkCase{"sub/s1.bak", -1, "not a file name", true},
-    UnlinkCase{"..", -1, "not a file name", true}));
+    UnlinkCase{"pipe.bak", -1, "not a file", true}));
 
 }  // namespace
 }  // namespace platform

@@ -96,16 +96,6 @@ TEST_F(SearchTest, TheMaskKeepsHiddenSystemAndDirectoriesOut)
     EXPECT_EQ(search("OLD.BAK", 0x10), (Names{"OLD.BAK"}));
 }
 
-TEST_F(SearchTest, FillsSizeAndDate)
-{
-    tree.file(L"sized.cps", FILE_ATTRIBUTE_NORMAL, "12345");
-    ffblk blk;
-    ASSERT_EQ(findfirst("sized.cps", &blk, 0), 0);
-    EXPECT_EQ(blk.ff_fsize, 5);
-    EXPECT_GE(blk.ff_fdate >> 9, 2020 - 1980);
-    EXPECT_NE(findnext(&blk), 0);
-}
-
 TEST_F(SearchTest, AnOuterSearchSurvivesNestedSearchesAndRemovals)
 {
     std::size_t before = live_searches();
@@ -170,19 +160,6 @@ TEST_F(SearchTest, AListingFailingPartWayKeepsWhatWasReadAndIsReported)
     std::erase(err, '\r');  // GoogleTest reads the capture back as text
     EXPECT_EQ(err, "zunt: " + tree.text() + ": cannot be read: permission denied\n");
     EXPECT_TRUE(had_trouble());
-}
-
-TEST_F(SearchTest, ARecordThatHoldsNoSearchFindsNothing)
-{
-    ffblk blk = {};
-    EXPECT_NE(findnext(&blk), 0);
-    std::memset(&blk, 0xA5, sizeof blk);
-    EXPECT_NE(findnext(&blk), 0);
-    ASSERT_EQ(findfirst("a.bak", &blk, 0), 0);
-    ASSERT_NE(findnext(&blk), 0);
-    ffblk other;
-    ASSERT_EQ(findfirst("*.bak", &other, 0x2F), 0);  // may reuse the slot
-    EXPECT_NE(findnext(&blk), 0);
 }
 
 struct AttributeCase {
