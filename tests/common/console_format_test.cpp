@@ -51,6 +51,11 @@ TEST(FormatTest, SplitsTheFormatFromItsArguments)
     EXPECT_EQ(pieces("%d%c%%", -5, 'x'), "D(-5)D(x)D(%)");
     EXPECT_EQ(pieces("%q"), "D(%q)");
     EXPECT_EQ(pieces("%s", static_cast<const char*>(nullptr)), "D((null))");
+    EXPECT_EQ(pieces("%.3s|", "abcdef"), "D(abc)L(|)");
+    EXPECT_EQ(pieces("%.*s|", 2, "abcdef"), "D(ab)L(|)");
+    EXPECT_EQ(pieces("%.*s|", 9, "abc"), "D(abc)L(|)") << "the text ends first";
+    EXPECT_EQ(pieces("%.*s|", -1, "abc"), "D(abc)L(|)") << "a negative precision is none";
+    EXPECT_EQ(pieces("%-4.2s|", "abc"), "D(ab)P(2)L(|)");
 }
 
 TEST(FormatTest, WidthsAreDisplayColumns)

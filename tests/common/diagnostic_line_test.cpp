@@ -34,6 +34,14 @@ TEST(DiagnosticLineTest, ShowsControlsAsPicturesAndCountsColumns)
     EXPECT_EQ(l.columns, 6 + 4 + 2);
 }
 
+TEST(DiagnosticLineTest, APrecisionCutsANameThatIsNoString)
+{
+    // As the search reports a name that holds a backslash.
+    const char name[] = {'a', '\\', 'b', 'X', 'X'};
+    DiagnosticLine l = line(nullptr, "%s%.*s: passed over", "C:\\", 3, name);
+    EXPECT_EQ(l.text, "zunt: C:\\a\\b: passed over");
+}
+
 TEST(DiagnosticLineTest, TheReasonIsShownAsDataToo)
 {
     DiagnosticLine l = line("bad\rreason", "x");

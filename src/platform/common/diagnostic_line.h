@@ -1,6 +1,6 @@
-// A diagnostic line as standard error shows it: "zunt: ", the message
-// and, for warn(), ": " and the reason. The text holds names from the
-// file system, so it is shown as data, like console text.
+// A diagnostic line as standard error shows it on a host with terminals:
+// the line of core/diagnostic_line.h, shown as data, like console text,
+// with its width in display columns.
 #pragma once
 
 #include <cstdarg>

@@ -6,7 +6,7 @@
 
 #include <stdarg.h>
 
-#include "common/core/console_format.h"
+#include "common/core/diagnostic_line.h"
 #include "dos/console.h"
 #include "dos/streams.h"
 
@@ -28,11 +28,6 @@ public:
             data(" ", 1);
     }
     int columns(const char*, size_t size) override { return static_cast<int>(size); }
-    void text(const char* s)
-    {
-        while (*s != '\0')
-            data(s++, 1);
-    }
 
     char line[256];
     size_t used = 0;
@@ -41,12 +36,7 @@ public:
 void write_line(const char* fmt, va_list ap, const char* reason)
 {
     LineSink sink;
-    sink.text("zunt: ");
-    format_console(sink, fmt, ap);
-    if (reason != nullptr) {
-        sink.text(": ");
-        sink.text(reason);
-    }
+    format_diagnostic(sink, fmt, ap, reason);
     sink.line[sink.used++] = '\r';
     sink.line[sink.used++] = '\n';
     dos::flush_stdout();

@@ -5,10 +5,11 @@
 namespace platform {
 namespace {
 
-size_t length_of(const char* s)
+// The length of `s`, up to `limit` bytes (the precision of a %s).
+size_t length_of(const char* s, size_t limit)
 {
     size_t n = 0;
-    while (s[n] != '\0')
+    while (n < limit && s[n] != '\0')
         ++n;
     return n;
 }
@@ -58,6 +59,20 @@ int format_console(ConsoleSink& sink, const char* fmt, va_list ap)
         }
         while (*p >= '0' && *p <= '9')
             width = width * 10 + (*p++ - '0');
+        size_t limit = static_cast<size_t>(-1);
+        if (*p == '.') {
+            ++p;
+            int precision = 0;
+            if (*p == '*') {
+                precision = va_arg(ap, int);
+                ++p;
+            } else {
+                while (*p >= '0' && *p <= '9')
+                    precision = precision * 10 + (*p++ - '0');
+            }
+            if (precision >= 0)  // a negative one is taken as none
+                limit = static_cast<size_t>(precision);
+        }
         char made[16];  // for conversions that make their text
         const char* arg = made;
         size_t size = 0;
@@ -65,7 +80,7 @@ int format_console(ConsoleSink& sink, const char* fmt, va_list ap)
         case 's': {
             const char* str = va_arg(ap, const char*);
             arg = str != nullptr ? str : "(null)";
-            size = length_of(arg);
+            size = length_of(arg, limit);
             break;
         }
         case 'd': {

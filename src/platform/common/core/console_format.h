@@ -26,9 +26,10 @@ protected:
     ~ConsoleSink() = default;
 };
 
-// Hands `fmt` with its arguments to `sink`. Knows %s (with "-" and a
-// width, counted in display columns), %d, %c and %%; any other
-// conversion is shown as written. Returns the bytes of text handed out.
+// Hands `fmt` with its arguments to `sink`. Knows %s (with "-", a width
+// counted in display columns, and a precision in bytes: ".N" or ".*"),
+// %d, %c and %%; any other conversion is shown as written. Returns the
+// bytes of text handed out.
 int format_console(ConsoleSink& sink, const char* fmt, va_list ap);
 
 }  // namespace platform
