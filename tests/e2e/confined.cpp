@@ -162,7 +162,8 @@ void keep_confined(const std::string& top, int report,
         skip("cannot make a mount namespace");
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         skip("cannot make the mounts private");
-    if (::mount("zunt-confined", top.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m,mode=755") != 0)
+    const char* size = "size=16m,mode=755";
+    if (::mount("zunt-confined", top.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size) != 0)
         skip("cannot mount a tmpfs");
     fill(top);
     // MS_BIND makes the remount change this namespace's mount alone,

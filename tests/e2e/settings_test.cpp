@@ -23,7 +23,8 @@ void fill_with_bait(const std::string& top)
 }
 
 const std::vector<std::string> bait_tree = {
-    "C/", "C/c.old", "C/keep.txt", "C/sub/", "C/sub/deep.bak", "start/", "start/here.tmp", "top.bak",
+    "C/", "C/c.old", "C/keep.txt", "C/sub/", "C/sub/deep.bak",
+    "start/", "start/here.tmp", "top.bak",
 };
 
 struct SettingCase {

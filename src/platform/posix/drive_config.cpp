@@ -31,7 +31,8 @@ bool read_drive_settings(const char* const* env, DriveSettings& out, std::string
             equals == std::string_view::npos ? std::string_view{} : entry.substr(equals + 1);
         char letter = name.size() == prefix.size() + 1 ? name.back() : '\0';
         if (letter < 'A' || letter > 'Z') {
-            problem = std::string(name) + ": not a drive setting (ZUNT_DRIVE_ and one letter A to Z)";
+            problem = std::string(name) +
+                      ": not a drive setting (ZUNT_DRIVE_ and one letter A to Z)";
             return false;
         }
         if (value.empty()) {
