@@ -305,6 +305,35 @@ refusal=$(tr -d '\r' <"$scratch/stderr.bin")
     fail "with a drive setting, standard error holds: $refusal"
 expect_kept a.bak X.TMP sub/s.tmp sub/deep/d.old
 
+# Runs zunt on `drive` with no console, standard output to `out` and
+# standard error to `err`.
+sweep_with_streams() {
+    local drive=$1 out=$2 err=$3
+    guard_drive "$drive"
+    set +e
+    (cd "$WINEPREFIX/drive_c" && timeout 120 wine cmd /c 'X:\run.bat' </dev/null >"$out" 2>"$err")
+    status=$?
+    set -e
+}
+
+step "standard output full: reported once, and the sweep goes on"
+drive=$scratch/drive4
+outside=$scratch/outside4
+make_drive "$drive" "$outside"
+sweep_with_streams "$drive" /dev/full "$scratch/stderr.bin"
+[ "$status" = 1 ] || fail "exit status $status with standard output full, not 1"
+told=$(tr -d '\r' <"$scratch/stderr.bin" | grep -c '^zunt: standard output: no space left on device$' || true)
+[ "$told" = 1 ] || fail "standard output's failure was told $told times"
+expect_gone a.bak X.TMP sub/s.tmp sub/deep/d.old
+
+step "the report's channel full: nothing is removed"
+drive=$scratch/drive5
+outside=$scratch/outside5
+make_drive "$drive" "$outside"
+sweep_with_streams "$drive" "$scratch/stdout.bin" /dev/full
+[ "$status" = 1 ] || fail "exit status $status with standard error full, not 1"
+expect_kept a.bak X.TMP sub/s.tmp sub/deep/d.old
+
 step "sweep in a terminal, on Wine's console"
 drive=$scratch/drive2
 outside=$scratch/outside2

@@ -60,6 +60,10 @@ const char* describe_win32(DWORD err)
     case ERROR_CRC:
     case ERROR_IO_DEVICE: return "input/output error";
     case ERROR_INSUFFICIENT_BUFFER: return "does not fit";
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA: return "broken pipe";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "no space left on device";
     case ERROR_NO_MORE_FILES: return "no more entries";
     default: return system_words(err);
     }

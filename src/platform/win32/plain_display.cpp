@@ -1,6 +1,7 @@
 #include "win32/plain_display.h"
 
 #include "common/stdout.h"
+#include "platform/output.h"
 #include "win32/streams.h"
 
 namespace platform::win32 {
@@ -31,8 +32,20 @@ void PlainDisplay::end()
         return;
     if (stdout_same_)
         flush_stdout();
-    write_all(err_, out_.data(), out_.size());
+    send(out_);
     out_.clear();
+}
+
+void PlainDisplay::send(const std::string& text)
+{
+    if (failed_)
+        return;
+    if (write_all(err_, text.data(), text.size()) != 0) {
+        // The report has no channel left, and nothing may be removed
+        // without its line.
+        failed_ = true;
+        platform::exit(1);
+    }
 }
 
 void PlainDisplay::note_stdout_line_break()
@@ -45,7 +58,7 @@ void PlainDisplay::before_diagnostic()
 {
     std::string row_end;
     screen_.end_partial_row(row_end);
-    write_all(err_, row_end.data(), row_end.size());
+    send(row_end);
 }
 
 // The line took as many rows as its width needs, and its line break

@@ -38,6 +38,9 @@ public:
     void finish() override {}
 
 private:
+    // Writes `text` to standard error; when that fails, ends the program.
+    void send(const std::string& text);
+
     // Light grey on black, the PC's usual start.
     static constexpr int start_attribute_ = 0x07;
 
@@ -45,6 +48,7 @@ private:
     bool stdout_same_;  // standard output goes to the same file or pipe
     Screen screen_;
     std::string out_;
+    bool failed_ = false;
 };
 
 }  // namespace platform::win32

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host.h"
+#include "win32/errors.h"
 #include "win32/utf.h"
 
 namespace platform::win32 {
@@ -51,17 +52,20 @@ bool same_target(HANDLE a, HANDLE b)
            x.nFileIndexLow == y.nFileIndexLow;
 }
 
-void write_all(HANDLE h, const char* data, std::size_t size)
+DWORD write_all(HANDLE h, const char* data, std::size_t size)
 {
     if (h == nullptr)
-        return;
+        return 0;
     while (size > 0) {
         DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 20)), done = 0;
-        if (!::WriteFile(h, data, chunk, &done, nullptr) || done == 0)
-            return;
+        if (!::WriteFile(h, data, chunk, &done, nullptr))
+            return ::GetLastError();
+        if (done == 0)
+            return ERROR_WRITE_FAULT;
         data += done;
         size -= done;
     }
+    return 0;
 }
 
 void write_console(HANDLE h, std::wstring_view text)
@@ -97,8 +101,8 @@ bool stdout_is_device()
 
 const char* write_stdout(const char* data, std::size_t size)
 {
-    win32::write_all(win32::out_handle, data, size);
-    return nullptr;
+    DWORD err = win32::write_all(win32::out_handle, data, size);
+    return err == 0 ? nullptr : win32::describe_win32(err);
 }
 
 const char* diagnostic_line_end()

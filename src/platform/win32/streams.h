@@ -19,8 +19,8 @@ bool is_console(HANDLE h);
 bool same_target(HANDLE a, HANDLE b);
 
 // Writes all of `data` to `h`, retrying short writes; nothing when `h`
-// is nullptr.
-void write_all(HANDLE h, const char* data, std::size_t size);
+// is nullptr. Returns 0, or the error of the write that failed.
+DWORD write_all(HANDLE h, const char* data, std::size_t size);
 
 // Writes UTF-16 text to the console screen buffer `h`.
 void write_console(HANDLE h, std::wstring_view text);
