@@ -25,8 +25,8 @@ bool on_path(const std::string& tool)
     return false;
 }
 
-// Runs `args` with the environment given added, waits, and returns its
-// exit status; its output goes to `log`.
+}  // namespace
+
 int spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
           const fs::path& cwd, const fs::path& log)
 {
@@ -61,6 +61,8 @@ std::string read_file(const fs::path& path)
     s << in.rdbuf();
     return s.str();
 }
+
+namespace {
 
 std::string first_line(const std::string& text)
 {

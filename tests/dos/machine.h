@@ -23,6 +23,13 @@ namespace dos_test {
 // nothing.
 std::string missing_tools();
 
+// Runs `args` in `cwd` with the environment given added, waits, and
+// returns its exit status; its output goes to `log`.
+int spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+          const std::filesystem::path& cwd, const std::filesystem::path& log);
+
+std::string read_file(const std::filesystem::path& path);
+
 struct Start {
     std::string drive = "C";     // the current drive at start
     std::string dir = "\\";      // its current directory at start
