@@ -1,7 +1,8 @@
 // Directory searches.
 //
 // findfirst lists the current directory of the current drive and returns
-// its entries one by one, in the order of the bytes of their names, as
+// its entries one by one, in the order of the bytes of their names (on
+// DOS: in DOS's own order, and by DOS's own matching of 8.3 names), as
 // far as the pattern and the attribute mask admit them. A search's state
 // lives in its record and outlives any search started while it is open;
 // removing the entry just returned never disturbs it.
