@@ -112,49 +112,60 @@ done
 
 case $size in small|100k|1m) ;; *) die "unknown size: $size" ;; esac
 
-# draw_chart: the wall times recorded in $record as bars, one bar per
-# tool, one group per drive and cache state (and CPU set, when pinned).
-# Of several records of the same group and tool the last counts.
+# draw_chart: the wall times recorded in $record as bars, one panel per
+# drive size, in it one group per cache state (and CPU set, when pinned)
+# with one bar per tool. Of several records of the same group and tool
+# the last counts.
 draw_chart() {
     [ -n "$record" ] || die "--chart needs --record FILE (the results to draw)"
     [ -s "$record" ] || die "nothing recorded in $record"
     command -v gnuplot >/dev/null || die "--chart needs gnuplot (Debian package gnuplot-nox)"
-    local data=$work_chart/chart.dat tools_seen groups ntools
+    local tools_seen sizes size n ntools width=0 plots=
     # Columns: size, caches, cpus, tool, wall, user, sys, rss.
     tools_seen=$(awk -F'\t' '{ if (!($4 in s)) { s[$4]; printf "%s ", $4 } }' "$record")
-    awk -F'\t' -v tools="$tools_seen" '
-        BEGIN { nt = split(tools, t, " ") }
-        {
-            g = $1 " " $2 ($3 == "all" ? "" : ", CPUs " $3)
-            if (!(g in seen)) { seen[g]; order[++ng] = g }
-            w[g, $4] = $5
-        }
-        END {
-            printf "group"; for (i = 1; i <= nt; i++) printf "\t%s", t[i]; printf "\n"
-            for (j = 1; j <= ng; j++) {
-                printf "%s", order[j]
-                for (i = 1; i <= nt; i++) printf "\t%s", ((order[j], t[i]) in w ? w[order[j], t[i]] : "-")
-                printf "\n"
-            }
-        }' "$record" >"$data"
-    groups=$(($(wc -l <"$data") - 1))
+    sizes=$(awk -F'\t' '{ if (!($1 in s)) { s[$1]; printf "%s ", $1 } }' "$record")
     ntools=$(echo $tools_seen | wc -w)
-    gnuplot <<PLOT
-set terminal svg size $((300 + groups * (40 + ntools * 26))),440 dynamic font "sans,12" background rgb "white"
+    n=0
+    for size in $sizes; do
+        n=$((n + 1))
+        awk -F'\t' -v tools="$tools_seen" -v size="$size" '
+            BEGIN { nt = split(tools, t, " ") }
+            $1 == size {
+                g = $2 ($3 == "all" ? "" : ", CPUs " $3)
+                if (!(g in seen)) { seen[g]; order[++ng] = g }
+                w[g, $4] = $5
+            }
+            END {
+                printf "group"; for (i = 1; i <= nt; i++) printf "\t%s", t[i]; printf "\n"
+                for (j = 1; j <= ng; j++) {
+                    printf "%s", order[j]
+                    for (i = 1; i <= nt; i++) printf "\t%s", ((order[j], t[i]) in w ? w[order[j], t[i]] : "-")
+                    printf "\n"
+                }
+            }' "$record" >"$work_chart/chart.$n.dat"
+        local groups=$(($(wc -l <"$work_chart/chart.$n.dat") - 1))
+        width=$((width + 80 + groups * (30 + ntools * 22)))
+        plots+="set title \"drive $size\"
+plot for [i=2:$((ntools + 1))] \"$work_chart/chart.$n.dat\" using i:xtic(1) title columnheader(i)
+"
+    done
+    # A tool with no run in a panel leaves gnuplot nothing to draw there.
+    gnuplot 2> >(grep -v 'Skipping data file with no valid points' >&2) <<PLOT
+set terminal svg size $((width + 40)),460 dynamic font "sans,12" background rgb "white"
 set output "$chart"
-set title "Removing the matching files from a generated drive: wall time, median (lower is better)"
+set multiplot layout 1,$n title "Wall time in seconds, median of the runs (lower is better)"
 set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.85 border -1
 set boxwidth 0.9
 set datafile missing "-"
 set datafile separator "\t"
-set key top left
-set ylabel "seconds"
+set key below horizontal
 set yrange [0:*]
 set grid ytics
 set xtics nomirror
-plot for [i=2:$((ntools + 1))] "$data" using i:xtic(1) title columnheader(i)
+$plots
+unset multiplot
 PLOT
     echo "run.sh: chart of $record written to $chart"
 }
