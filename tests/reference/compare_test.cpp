@@ -1,6 +1,7 @@
-// The sweep that shares one listing per directory must remove and report
-// exactly what the plain sweep does, which reads the directory for every
-// search. Both run on identical generated drives, without a terminal.
+// The sweep that shares one listing per directory, with the read-ahead
+// at work beside it, must remove and report exactly what the plain sweep
+// does, which reads the directory for every search and reads nothing
+// ahead. Both run on identical generated drives, without a terminal.
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
