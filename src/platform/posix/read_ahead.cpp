@@ -681,7 +681,7 @@ void ReadAhead::listed(int dirfd, std::string_view text, const Listing& listing)
     ++s.listings;
     bool sample = s.quiet && s.limits.sample_every > 0 && s.listings % s.limits.sample_every == 0;
     if (sample)
-        ++s.samples;
+        s.samples = 1;  // one read at a time; none piles up while there is none to take
     if (!on_offer && (!s.quiet || sample)) {
         std::size_t before = s.open.size();
         s.offer(dirfd, key, listing);
