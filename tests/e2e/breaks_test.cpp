@@ -85,13 +85,22 @@ bool strace_works()
 #endif
 }
 
+// How the program is held up: for a second after the `from`th call of
+// `call` (counting only the writes to standard error, for "write"), and
+// after every later one unless `once`.
+struct Hold {
+    const char* call;
+    int from;
+    bool once = false;
+    bool stdout_full = false;  // standard output to /dev/full, not a file
+    int ignored = 0;           // a signal ignored from the start, or 0
+};
+
 // The program under strace, with no terminal, from the drive's root with
-// it as C:, held up for a second after the `from`th call of `call` and
-// every one after it. Standard output goes to a file, or to /dev/full.
+// it as C:, held up as `hold` says.
 class Held {
 public:
-    Held(const TempDrive& drive, const char* call, int from, bool stdout_full = false)
-        : drive_(drive)
+    Held(const TempDrive& drive, const Hold& hold) : drive_(drive)
     {
         const fs::path root = fs::canonical(drive.root());
         std::vector<std::string> env;
@@ -103,10 +112,10 @@ public:
         for (std::string& v : env)
             envp.push_back(v.data());
         envp.push_back(nullptr);
-        std::string trace = std::string("trace=") + call;
-        std::string inject = std::string("inject=") + call +
-                             ":delay_exit=1000000:when=" + std::to_string(from) + "+";
-        const fs::path out = stdout_full ? fs::path("/dev/full") : drive.base() / "stdout";
+        std::string trace = std::string("trace=") + hold.call;
+        std::string inject = std::string("inject=") + hold.call + ":delay_exit=1000000:when=" +
+                             std::to_string(hold.from) + (hold.once ? "" : "+");
+        const fs::path out = hold.stdout_full ? fs::path("/dev/full") : drive.base() / "stdout";
         const fs::path err = drive.base() / "stderr";
         pid_ = ::fork();
         if (pid_ < 0)
@@ -120,8 +129,15 @@ public:
             if (::setsid() < 0 || ::chdir(root.c_str()) != 0 || in < 0 || o < 0 || e < 0 ||
                 ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
                 ::_exit(126);
+            if (hold.ignored != 0)
+                std::signal(hold.ignored, SIG_IGN);
+            // Writes are told apart by where they go: other threads and
+            // other files have writes of their own.
+            const bool writes = std::strcmp(hold.call, "write") == 0;
             const char* argv[] = {STRACE_BINARY, "-qq", "-o", "/dev/null", "-e", trace.c_str(),
-                                  "-e", inject.c_str(), ZUNT_BINARY, nullptr};
+                                  "-e", inject.c_str(), writes ? "-P" : ZUNT_BINARY,
+                                  writes ? err.c_str() : nullptr, writes ? ZUNT_BINARY : nullptr,
+                                  nullptr};
             ::execve(STRACE_BINARY, const_cast<char**>(argv), envp.data());
             ::_exit(127);
         }
@@ -207,7 +223,7 @@ TEST_P(HeldBreak, TheReportHoldsEveryRemovalAndNothingMoreIsRemoved)
 
     int removed;
     if (c.instant == Instant::after_a_removal) {
-        Held run(drive, "unlinkat", k);
+        Held run(drive, Hold{"unlinkat", k});
         run.wait_until("the file is removed", [&] { return gone(drive) == k; });
         run.signal(c.sig);
         EXPECT_EQ(run.finish(), 128 + c.sig);
@@ -215,7 +231,7 @@ TEST_P(HeldBreak, TheReportHoldsEveryRemovalAndNothingMoreIsRemoved)
     } else {
         // Each removal first writes out the line of the one before; the
         // kth write holds the line of the (k-1)th.
-        Held run(drive, "write", k);
+        Held run(drive, Hold{"write", k, true});
         const std::string last = lines_of_first(k - 1);
         run.wait_until("the line is written",
                        [&] { return report_of(run.err()).find(last) != std::string::npos; });
@@ -258,13 +274,34 @@ TEST(HeldBreakWithAFullOutput, EndsByTheSignal)
         drive.file("a/" + name_of(i));
     constexpr int k = 5;
 
-    Held run(drive, "unlinkat", k, true);
+    Held run(drive, Hold{"unlinkat", k, false, true});
     run.wait_until("the file is removed", [&] { return gone(drive) == k; });
     run.signal(SIGTERM);
     EXPECT_EQ(run.finish(), 128 + SIGTERM);
     EXPECT_EQ(gone(drive), k);
     EXPECT_NE(run.err().find("zunt: standard output: no space left on device"), std::string::npos)
         << run.err();
+}
+
+// A break signal ignored when the program starts (as under nohup) stays
+// ignored: the sweep goes on to its end.
+TEST(HeldBreakIgnoredFromTheStart, LeavesTheSweepToFinish)
+{
+    if (!strace_works())
+        GTEST_SKIP() << "needs strace (Debian's strace) and the right to trace";
+    TempDrive drive;
+    for (int i = 0; i < files; ++i)
+        drive.file("a/" + name_of(i));
+    constexpr int k = 5;
+
+    Held run(drive, Hold{"unlinkat", k, true, false, SIGHUP});
+    run.wait_until("the file is removed", [&] { return gone(drive) == k; });
+    run.signal(SIGHUP);
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(gone(drive), files);
+    std::string want = lines_of_first(files);
+    want.erase(want.find_last_not_of(' ') + 1);
+    EXPECT_NE(report_of(run.err()).find(want), std::string::npos) << run.err();
 }
 
 // Killed outright while a file is being removed, the program loses at
@@ -278,7 +315,7 @@ TEST(Killed, LosesAtMostTheLineOfTheFileBeingRemoved)
         drive.file("a/" + name_of(i));
     constexpr int k = 5;
 
-    Held run(drive, "unlinkat", k);
+    Held run(drive, Hold{"unlinkat", k});
     run.wait_until("the file is removed", [&] { return gone(drive) == k; });
     run.signal(SIGKILL);
     EXPECT_EQ(run.finish(), 128 + SIGKILL);
