@@ -4,6 +4,7 @@
 
 set(ZUNT_DOS_SOURCES
   src/platform/common/core/console_format.cpp
+  src/platform/common/core/cursor.cpp
   src/platform/common/core/diagnostic_line.cpp
   src/platform/common/core/stdout_buffer.cpp
   src/platform/common/core/failure.cpp

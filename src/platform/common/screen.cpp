@@ -6,26 +6,13 @@
 namespace platform {
 
 Screen::Screen(int width, int height, int normattr, bool escapes, bool terminal)
-    : width_(width > 0 ? width : 80),
-      height_(height > 0 ? height : 25),
+    : cursor_(width, height),
       normattr_(normattr),
       escapes_(escapes),
       terminal_(terminal),
       attr_(normattr),
       shown_attr_(normattr)
 {
-}
-
-void Screen::set_size(int width, int height)
-{
-    if (width > 0)
-        width_ = width;
-    if (height > 0)
-        height_ = height;
-    if (column_ >= width_)
-        column_ = width_ - 1;
-    if (row_ >= height_)
-        row_ = height_ - 1;
 }
 
 void Screen::apply_attribute(std::string& out)
@@ -40,15 +27,13 @@ void Screen::apply_attribute(std::string& out)
 // scrolls, and the row it brings in takes the current background.
 void Screen::next_row(std::string& out)
 {
-    out += terminal_ ? "\r\n" : "\n";
-    column_ = 0;
-    if (row_ < height_ - 1)
-        ++row_;
+    out += row_end();
+    cursor_.new_line();
 }
 
 void Screen::line_feed(std::string& out)
 {
-    int keep = column_;
+    int keep = cursor_.column();
     apply_attribute(out);
     next_row(out);
     if (keep == 0)
@@ -57,31 +42,30 @@ void Screen::line_feed(std::string& out)
         out += "\x1b[" + std::to_string(keep) + "C";
     else
         out.append(static_cast<std::size_t>(keep), ' ');
-    column_ = keep;
+    cursor_.place(cursor_.row(), keep);
 }
 
 void Screen::carriage_return(std::string& out)
 {
-    if (column_ == 0)
+    if (cursor_.column() == 0)
         return;
     out += '\r';
-    column_ = 0;
+    cursor_.carriage_return();
 }
 
 void Screen::put_glyph(std::string& out, std::string_view bytes, int columns)
 {
-    if (columns > width_)
-        columns = width_;
+    if (columns > cursor_.width())
+        columns = cursor_.width();
     // A wide character that does not fit in what is left of the row
     // starts the next one; the cells it skips are blank.
-    if (column_ > 0 && column_ + columns > width_) {
-        out.append(static_cast<std::size_t>(width_ - column_), ' ');
+    if (cursor_.column() > 0 && columns > cursor_.room()) {
+        out.append(static_cast<std::size_t>(cursor_.room()), ' ');
         next_row(out);
     }
     out += bytes;
-    column_ += columns;
-    if (column_ >= width_)
-        next_row(out);
+    if (cursor_.advance(columns) != Cursor::stayed)
+        out += row_end();
 }
 
 void Screen::put(std::string& out, std::string_view text, bool literal)
@@ -100,12 +84,11 @@ void Screen::put(std::string& out, std::string_view text, bool literal)
             continue;
         }
         // A run of printable ASCII, as far as the row goes, in one piece.
-        std::size_t run = printable_ascii_run(text, static_cast<std::size_t>(width_ - column_));
+        std::size_t run = printable_ascii_run(text, static_cast<std::size_t>(cursor_.room()));
         if (run > 0) {
             out.append(text.data(), run);
-            column_ += static_cast<int>(run);
-            if (column_ >= width_)
-                next_row(out);
+            if (cursor_.advance(static_cast<int>(run)) != Cursor::stayed)
+                out += row_end();
             text.remove_prefix(run);
             continue;
         }
@@ -124,14 +107,12 @@ void Screen::pad(std::string& out, int count)
 
 void Screen::note_line_break()
 {
-    column_ = 0;
-    if (row_ < height_ - 1)
-        ++row_;
+    cursor_.new_line();
 }
 
 void Screen::end_partial_row(std::string& out)
 {
-    if (column_ != 0)
+    if (cursor_.column() != 0)
         next_row(out);
 }
 

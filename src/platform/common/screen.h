@@ -4,11 +4,14 @@
 // feed keeps the column (a terminal's usually returns to the first), and
 // a PC cursor moves to the next row as soon as the last column is
 // written (a terminal defers that until the next character). The model
-// tracks the cursor itself and writes what makes the terminal agree.
+// tracks the cursor itself, by the PC's rules (core/cursor.h), and
+// writes what makes the terminal agree.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "common/core/cursor.h"
 
 namespace platform {
 
@@ -19,11 +22,11 @@ public:
     // `terminal`: whether rows end with CR LF (a terminal) or LF (a file).
     Screen(int width, int height, int normattr, bool escapes, bool terminal);
 
-    void set_size(int width, int height);
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int column() const { return column_; }  // counted from 0
-    int row() const { return row_; }        // counted from 0
+    void set_size(int width, int height) { cursor_.resize(width, height); }
+    int width() const { return cursor_.width(); }
+    int height() const { return cursor_.height(); }
+    int column() const { return cursor_.column(); }  // counted from 0
+    int row() const { return cursor_.row(); }        // counted from 0
     int attribute() const { return attr_; }
     void set_attribute(int attr) { attr_ = attr & 0xFF; }
 
@@ -51,13 +54,14 @@ private:
     void line_feed(std::string& out);
     void carriage_return(std::string& out);
     void next_row(std::string& out);
+    // What ends a row on the target: the cursor is on the next one.
+    const char* row_end() const { return terminal_ ? "\r\n" : "\n"; }
     void put_glyph(std::string& out, std::string_view bytes, int columns);
     void apply_attribute(std::string& out);
 
-    int width_, height_;
+    Cursor cursor_;
     int normattr_;
     bool escapes_, terminal_;
-    int column_ = 0, row_ = 0;
     int attr_;
     int shown_attr_;  // what the terminal is set to now
 };

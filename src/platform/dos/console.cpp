@@ -1,5 +1,6 @@
 // The console display: text written straight into the text memory at
-// the cursor, in the current attribute.
+// the cursor, in the current attribute, by the PC's cursor rules
+// (core/cursor.h).
 //
 // The BIOS cursor is the one cursor of the screen: DOS moves it when it
 // writes standard output or standard error to the console, and this
@@ -15,6 +16,7 @@
 #include <stdarg.h>
 
 #include "common/core/console_format.h"
+#include "common/core/cursor.h"
 #include "dos/calls.h"
 #include "dos/console.h"
 
@@ -28,8 +30,7 @@ struct Screen {
     uint16_t segment;  // of the text memory
     uint16_t start;    // of the active page in it
     uint8_t page;
-    int columns, rows;
-    int row, column;   // the cursor, from 0
+    Cursor cursor;
 };
 
 bool known = false;
@@ -37,26 +38,21 @@ uint8_t attribute = 0x07;
 
 Screen look()
 {
-    Screen s;
-    uint8_t mode = peek8(bios_data, 0x49);
-    s.segment = mode == 7 ? 0xB000 : 0xB800;
-    s.start = peek16(bios_data, 0x4E);
-    s.page = peek8(bios_data, 0x62);
-    s.columns = peek16(bios_data, 0x4A);
-    if (s.columns <= 0 || s.columns > 255)
-        s.columns = 80;
+    int columns = peek16(bios_data, 0x4A);
+    if (columns > 255)
+        columns = 80;
     int last_row = peek8(bios_data, 0x84);  // kept by EGA and later BIOSes
-    s.rows = last_row >= 24 && last_row < 255 ? last_row + 1 : 25;
+    Screen s{
+        peek8(bios_data, 0x49) == 7 ? uint16_t{0xB000} : uint16_t{0xB800},
+        peek16(bios_data, 0x4E),
+        peek8(bios_data, 0x62),
+        Cursor(columns, last_row >= 24 && last_row < 255 ? last_row + 1 : 25),
+    };
     Regs r;
     r.ax = 0x0300;
     r.bx = static_cast<uint16_t>(s.page << 8);
     int10(r);
-    s.row = r.dx >> 8;
-    s.column = r.dx & 0xFF;
-    if (s.row >= s.rows)
-        s.row = s.rows - 1;
-    if (s.column >= s.columns)
-        s.column = s.columns - 1;
+    s.cursor.place(r.dx >> 8, r.dx & 0xFF);
     return s;
 }
 
@@ -65,32 +61,30 @@ void place_cursor(const Screen& s)
     Regs r;
     r.ax = 0x0200;
     r.bx = static_cast<uint16_t>(s.page << 8);
-    r.dx = static_cast<uint16_t>((s.row << 8) | s.column);
+    r.dx = static_cast<uint16_t>((s.cursor.row() << 8) | s.cursor.column());
     int10(r);
 }
 
-void next_row(Screen& s)
+// The screen's share of a move of the cursor: past the bottom row the
+// screen scrolls up, and the new row is blank in the current attribute.
+void show(const Screen& s, Cursor::Move move)
 {
-    if (s.row < s.rows - 1) {
-        ++s.row;
+    if (move != Cursor::scrolled)
         return;
-    }
     Regs r;
     r.ax = 0x0601;  // scroll the whole screen up by one row
     r.bx = static_cast<uint16_t>(attribute << 8);
     r.cx = 0;
-    r.dx = static_cast<uint16_t>(((s.rows - 1) << 8) | (s.columns - 1));
+    r.dx = static_cast<uint16_t>(((s.cursor.height() - 1) << 8) | (s.cursor.width() - 1));
     int10(r);
 }
 
 void put_cell(Screen& s, char c)
 {
-    uint16_t at = static_cast<uint16_t>(s.start + (s.row * s.columns + s.column) * 2);
-    poke16(s.segment, at, static_cast<uint16_t>((attribute << 8) | static_cast<uint8_t>(c)));
-    if (++s.column == s.columns) {
-        s.column = 0;
-        next_row(s);
-    }
+    int cell = s.cursor.row() * s.cursor.width() + s.cursor.column();
+    poke16(s.segment, static_cast<uint16_t>(s.start + cell * 2),
+           static_cast<uint16_t>((attribute << 8) | static_cast<uint8_t>(c)));
+    show(s, s.cursor.advance(1));
 }
 
 class ScreenSink final : public ConsoleSink {
@@ -100,9 +94,9 @@ public:
     {
         for (size_t i = 0; i < size; ++i) {
             if (text[i] == '\n')
-                next_row(s_);
+                show(s_, s_.cursor.line_feed());
             else if (text[i] == '\r')
-                s_.column = 0;
+                s_.cursor.carriage_return();
             else
                 put_cell(s_, text[i]);
         }
@@ -149,10 +143,9 @@ void know()
 void console_end_partial_row()
 {
     Screen s = look();
-    if (s.column == 0)
+    if (s.cursor.column() == 0)
         return;
-    s.column = 0;
-    next_row(s);
+    show(s, s.cursor.new_line());
     place_cursor(s);
 }
 
@@ -166,15 +159,15 @@ void gettextinfo(text_info* info)
     Screen s = look();
     info->winleft = 1;
     info->wintop = 1;
-    info->winright = static_cast<unsigned char>(s.columns);
-    info->winbottom = static_cast<unsigned char>(s.rows);
+    info->winright = static_cast<unsigned char>(s.cursor.width());
+    info->winbottom = static_cast<unsigned char>(s.cursor.height());
     info->attribute = attribute;
     info->normattr = start_attribute;
     info->currmode = peek8(bios_data, 0x49);
-    info->screenheight = static_cast<unsigned char>(s.rows);
-    info->screenwidth = static_cast<unsigned char>(s.columns);
-    info->curx = static_cast<unsigned char>(s.column + 1);
-    info->cury = static_cast<unsigned char>(s.row + 1);
+    info->screenheight = static_cast<unsigned char>(s.cursor.height());
+    info->screenwidth = static_cast<unsigned char>(s.cursor.width());
+    info->curx = static_cast<unsigned char>(s.cursor.column() + 1);
+    info->cury = static_cast<unsigned char>(s.cursor.row() + 1);
 }
 
 void textcolor(int colour)
