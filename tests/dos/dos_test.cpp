@@ -295,6 +295,19 @@ TEST_F(DosRun, AStandardOutputThatCannotBeWrittenSetsTheStatus)
     EXPECT_FALSE(pc.host_exists('C', "WORK/B.OLD"));
 }
 
+// A .COM has its whole segment only when DOS has 64 KB to give: with
+// less, nothing is done.
+TEST_F(DosRun, TooLittleMemoryRemovesNothing)
+{
+    pc.host_file('C', "A.BAK");
+    Result r = pc.run(Start().in_small_memory());
+    DosScreen want(0x07);
+    want.teletype("zunt: not enough memory\r\n");
+    EXPECT_TRUE(shows(r.screen, want));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(pc.host_exists('C', "A.BAK"));
+}
+
 // The deepest tree DOS can enter: 32 levels of one-letter names make 63
 // characters below the root, DOS's limit. Each level is a nested sweep
 // with its own directory text and search on the stack.

@@ -217,7 +217,9 @@ Result Machine::run(const Start& start)
     char paint[3];
     std::snprintf(paint, sizeof paint, "%02X", start.paint & 0xFF);
     conf << "y:\\scrtool paint " << paint << "\n"
-         << (start.stdout_closed ? "y:\\scrtool shut y:\\zunt.com" : "y:\\zunt.com")
+         << (start.stdout_closed ? "y:\\scrtool shut y:\\zunt.com"
+             : start.small       ? "y:\\scrtool small y:\\zunt.com"
+                                 : "y:\\zunt.com")
          << (start.stdout_to.empty() ? "" : " > " + start.stdout_to) << "\n";
     // IF ERRORLEVEL n holds for n and above; DOSBox makes the file of a
     // redirection even when the condition fails, so each appends.

@@ -36,6 +36,7 @@ struct Start {
     int paint = 0x07;            // the screen's attribute at start
     std::string stdout_to;       // a DOS file for standard output, or none
     bool stdout_closed = false;  // started with standard output closed
+    bool small = false;          // started in 40 KB of memory
 
     Start& on(std::string d, std::string in = "\\")
     {
@@ -56,6 +57,11 @@ struct Start {
     Start& output_closed()
     {
         stdout_closed = true;
+        return *this;
+    }
+    Start& in_small_memory()
+    {
+        small = true;
         return *this;
     }
 };

@@ -7,6 +7,7 @@
 //                        then the cursor's row and column (a byte each)
 //   SCRTOOL SHUT PROG    runs the program PROG with standard output
 //                        (handle 1) closed, and ends with its exit status
+//   SCRTOOL SMALL PROG   runs PROG in 40 KB of memory, the same way
 #include "dos/calls.h"
 
 using namespace platform::dos;
@@ -114,7 +115,8 @@ uint16_t own_segment()
     return seg;
 }
 
-int shut(const char* program)
+// Runs `program` with standard output closed, or in a block of 40 KB.
+int run_child(const char* program, bool close_stdout)
 {
     // DOS gave a .COM all of memory: keep 64 KB, so the child has room.
     Regs r;
@@ -122,10 +124,25 @@ int shut(const char* program)
     r.bx = 0x1000;  // paragraphs
     if (int21(r))
         return 4;
-    r = Regs{};
-    r.ax = 0x3E00;
-    r.bx = 1;
-    int21(r);
+    if (close_stdout) {
+        r = Regs{};
+        r.ax = 0x3E00;
+        r.bx = 1;
+        int21(r);
+    } else {
+        // Take all the memory there is but 40 KB: DOS loads the child
+        // in what is left.
+        r = Regs{};
+        r.ax = 0x4800;
+        r.bx = 0xFFFF;
+        int21(r);  // fails, and tells the largest block
+        uint16_t largest = r.bx;
+        r = Regs{};
+        r.ax = 0x4800;
+        r.bx = static_cast<uint16_t>(largest - 0x0A00);
+        if (largest <= 0x0A00 || int21(r))
+            return 4;
+    }
 
     static const char tail[2] = {0, '\r'};
     static const char fcb[16] = {};
@@ -194,7 +211,11 @@ int main()
     }
     if (starts_with(p, "SHUT") || starts_with(p, "shut")) {
         word_after(p);
-        return shut(arg);
+        return run_child(arg, true);
+    }
+    if (starts_with(p, "SMALL") || starts_with(p, "small")) {
+        word_after(p);
+        return run_child(arg, false);
     }
     return 2;
 }
