@@ -77,7 +77,7 @@ void catch_resizes()
 bool terminal_size(int fd, int& width, int& height)
 {
     struct winsize ws;
-    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0)
+    if (sys.window_size(fd, &ws) != 0 || ws.ws_col == 0)
         return false;
     width = ws.ws_col;
     height = ws.ws_row > 0 ? ws.ws_row : 25;
@@ -88,8 +88,8 @@ bool terminal_size(int fd, int& width, int& height)
 // numbers does not tell: /dev/tty is a device of its own.)
 bool is_controlling_terminal(int fd)
 {
-    pid_t session = ::getsid(0);
-    return ::isatty(fd) && session != -1 && ::tcgetsid(fd) == session;
+    pid_t session = sys.getsid(0);
+    return sys.isatty(fd) && session != -1 && sys.tcgetsid(fd) == session;
 }
 
 bool same_target(int a, int b)
@@ -97,7 +97,7 @@ bool same_target(int a, int b)
     if (console.tty.valid() && b == console.tty.get())
         return is_controlling_terminal(a);
     struct stat sa, sb;
-    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0)
+    if (sys.fstat(a, &sa) != 0 || sys.fstat(b, &sb) != 0)
         return false;
     if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode))
         return sa.st_rdev == sb.st_rdev;
@@ -115,14 +115,14 @@ bool colour_allowed()
 void open_console()
 {
     console.ready = true;
-    console.tty.reset(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC));
-    if (console.tty.valid() && ::isatty(console.tty.get())) {
+    console.tty.reset(sys.openat(AT_FDCWD, "/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (console.tty.valid() && sys.isatty(console.tty.get())) {
         console.fd = console.tty.get();
         console.terminal = true;
     } else {
         console.tty.reset();
         console.fd = 2;
-        console.terminal = ::isatty(2) != 0;
+        console.terminal = sys.isatty(2) != 0;
     }
     console.escapes = console.terminal && colour_allowed();
     int width = 80, height = 25;

@@ -121,7 +121,7 @@ UniqueFd open_search_only(int dirfd, const char* name, const Identity& root, Ide
             return {};
     }
     // Looking up "." in it needs the right to search it.
-    if (fd.valid() && ::faccessat(fd.get(), ".", X_OK, AT_EACCESS) == 0)
+    if (fd.valid() && sys.faccessat(fd.get(), ".", X_OK, AT_EACCESS) == 0)
         return fd;
 #else
     (void)dirfd, (void)name, (void)root, (void)id;

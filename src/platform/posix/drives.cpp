@@ -19,6 +19,7 @@
 #include "posix/directory.h"
 #include "posix/drive_config.h"
 #include "posix/errors.h"
+#include "posix/syscalls.h"
 
 namespace platform {
 namespace posix {
@@ -32,7 +33,7 @@ std::string host_working_directory()
 {
     std::string buf(256, '\0');
     for (;;) {
-        if (::getcwd(buf.data(), buf.size()) != nullptr) {
+        if (sys.getcwd(buf.data(), buf.size()) != nullptr) {
             buf.resize(std::strlen(buf.c_str()));
             return buf;
         }
@@ -64,7 +65,7 @@ bool open_root(int letter, const char* path, host::Directory& root)
         return fail("no such directory"), false;
     if (!fd.valid())
         return fail_errno(errno), false;
-    char* real = ::realpath(path, nullptr);
+    char* real = sys.realpath(path, nullptr);
     if (real == nullptr)
         return fail_errno(errno), false;
     host_paths[letter] = real;

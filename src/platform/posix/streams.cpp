@@ -51,7 +51,7 @@ const char* write_stdout(const char* data, std::size_t size)
 // A terminal gets CR LF, whatever its own line discipline adds.
 const char* diagnostic_line_end()
 {
-    return ::isatty(2) ? "\r\n" : "\n";
+    return posix::sys.isatty(2) ? "\r\n" : "\n";
 }
 
 void write_stderr(std::string_view text)

@@ -1,6 +1,9 @@
 #include "posix/syscalls.h"
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/syscall.h>
@@ -18,6 +21,13 @@ const Syscalls real_syscalls = {
     ::readdir,
     ::closedir,
     ::write,
+    ::faccessat,
+    ::getcwd,
+    ::realpath,
+    ::isatty,
+    ::getsid,
+    ::tcgetsid,
+    [](int fd, struct winsize* size) { return ::ioctl(fd, TIOCGWINSZ, size); },
 #ifdef __linux__
     [](int fd, void* buf, size_t count) { return ::syscall(SYS_getdents64, fd, buf, count); },
     ::statx,

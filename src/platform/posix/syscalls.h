@@ -1,9 +1,13 @@
 // The system calls the POSIX layer makes, reached through one table so
 // that tests can make a chosen call fail (as tests/hostile/platform_test
-// does).
+// does). Every call on files, directories and the terminal goes through
+// it. Signal handling (sigaction, sigprocmask, raise) and the process's
+// end (_exit) do not: nothing can go wrong there that the platform could
+// answer otherwise.
 #pragma once
 
 #include <dirent.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #ifdef __linux__
@@ -22,6 +26,13 @@ struct Syscalls {
     struct dirent* (*readdir)(DIR* dir);
     int (*closedir)(DIR* dir);
     ssize_t (*write)(int fd, const void* buf, size_t count);
+    int (*faccessat)(int dirfd, const char* path, int mode, int flags);
+    char* (*getcwd)(char* buf, size_t size);
+    char* (*realpath)(const char* path, char* resolved);
+    int (*isatty)(int fd);
+    pid_t (*getsid)(pid_t pid);
+    pid_t (*tcgetsid)(int fd);
+    int (*window_size)(int fd, struct winsize* size);  // ioctl TIOCGWINSZ
 #ifdef __linux__
     long (*getdents64)(int fd, void* buf, size_t count);
     int (*statx)(int dirfd, const char* path, int flags, unsigned int mask, struct statx* out);
