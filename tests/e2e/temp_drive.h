@@ -10,6 +10,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "files.h"
+
 namespace e2e {
 
 class TempDrive {
@@ -50,13 +52,9 @@ private:
     std::filesystem::path base_;
 };
 
-// Creates a regular file at a host path, parents included.
-void make_file(const std::filesystem::path& path, mode_t mode = 0644,
-               std::string_view content = "x");
-void make_dir(const std::filesystem::path& path, mode_t mode = 0755);
-
-// Removes a tree, first giving every directory in it back its write and
-// search permissions.
-void remove_tree(const std::filesystem::path& path);
+// Files at host paths, parents included (tests/support/posix/files.h).
+using testing_support::make_dir;
+using testing_support::make_file;
+using testing_support::remove_tree;
 
 }  // namespace e2e

@@ -16,6 +16,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "files.h"
+
 namespace hostile {
 
 class Sandbox {
@@ -91,11 +93,13 @@ std::size_t not_deleted_count(const std::string& err);
 bool only_line_breaks(const std::string& out);
 
 // ----- Files, made and looked at without following links ---------------
+// (tests/support/posix/files.h)
 
-void make_dir(const std::string& path, mode_t mode = 0755);  // parents too
-void make_file(const std::string& path, mode_t mode = 0644, std::string_view content = "x");
-void make_symlink(const std::string& target, const std::string& path);
-bool exists(const std::string& path);  // lstat
+using testing_support::exists;
+using testing_support::make_dir;
+using testing_support::make_file;
+using testing_support::make_symlink;
+
 std::string read_file(const std::string& path);
 
 // Every entry below `dir`, relative path -> kind, mode and content (a
@@ -107,11 +111,8 @@ Snapshot snapshot(const std::string& dir);
 // tempted by.
 void fill_with_bait(const std::string& dir);
 
-// Removes `path` and everything below it, however deep, through handles:
-// one directory open at a time, never through a symbolic link, write and
-// search permission given back on the way.
-void remove_tree(const std::string& path);
-void remove_tree_at(int dirfd, const std::string& name);
+using testing_support::remove_tree;
+using testing_support::remove_tree_at;
 
 // Whether a user who is neither the owner nor in the group may reach
 // `path`: every directory on the way lets others search it.

@@ -2,13 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
-#include <ftw.h>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/drives.h"
+#include "files.h"
 #include "posix/read_ahead.h"
 
 namespace testing_support {
@@ -20,60 +18,38 @@ void check(bool ok, const std::string& what)
         throw std::runtime_error(what);
 }
 
-int make_writable(const char* path, const struct stat* st, int type, struct FTW*)
-{
-    if (type == FTW_D || type == FTW_DNR || (type == FTW_F && S_ISDIR(st->st_mode)))
-        ::chmod(path, 0700);
-    return 0;
-}
-
 }  // namespace
 
-TempTree::TempTree()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/zunt-test-XXXXXX";
-    check(::mkdtemp(tmpl.data()) != nullptr, "mkdtemp");
-    root_ = tmpl;
-}
+TempTree::TempTree() : root_(make_temp_dir("zunt-test-")) {}
 
 TempTree::~TempTree()
 {
-    ::nftw(root_.c_str(), make_writable, 32, FTW_PHYS);
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
+    remove_tree(root_);
 }
 
 void TempTree::dir(const std::string& rel, mode_t mode) const
 {
-    std::filesystem::create_directories(at(rel));
-    check(::chmod(at(rel).c_str(), mode) == 0, "chmod " + rel);
+    make_dir(at(rel), mode);
 }
 
 void TempTree::file(const std::string& rel, mode_t mode, const std::string& content) const
 {
-    int fd = ::open(at(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    check(fd >= 0, "create " + rel);
-    check(::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()),
-          "write " + rel);
-    ::close(fd);
-    check(::chmod(at(rel).c_str(), mode) == 0, "chmod " + rel);
+    make_file(at(rel), mode, content, true);
 }
 
 void TempTree::symlink(const std::string& target, const std::string& rel) const
 {
-    check(::symlink(target.c_str(), at(rel).c_str()) == 0, "symlink " + rel);
+    make_symlink(target, at(rel));
 }
 
 void TempTree::fifo(const std::string& rel) const
 {
-    check(::mkfifo(at(rel).c_str(), 0644) == 0, "mkfifo " + rel);
+    make_fifo(at(rel));
 }
 
 bool TempTree::exists(const std::string& rel) const
 {
-    struct stat st;
-    return ::lstat(at(rel).c_str(), &st) == 0;
+    return testing_support::exists(at(rel));
 }
 
 DriveScope::DriveScope(const std::string& root, const std::string& cwd)
