@@ -103,10 +103,17 @@ public:
     Held(const TempDrive& drive, const Hold& hold) : drive_(drive)
     {
         const fs::path root = fs::canonical(drive.root());
+        // LeakSanitizer cannot run under ptrace: a sanitized program that
+        // ends normally would abort at its exit.
         std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp(*e, "ZUNT_DRIVE_", 11) != 0)
+        std::string asan = "ASAN_OPTIONS=";
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
+                asan = std::string(*e) + ":";
+            else if (std::strncmp(*e, "ZUNT_DRIVE_", 11) != 0)
                 env.emplace_back(*e);
+        }
+        env.push_back(asan + "detect_leaks=0");
         env.push_back("ZUNT_DRIVE_C=" + root.string());
         std::vector<char*> envp;
         for (std::string& v : env)
