@@ -5,6 +5,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "common/search_state.h"
 #include "platform/diag.h"
@@ -16,6 +17,18 @@ namespace platform {
 namespace {
 
 using testing_support::PlatformDrive;
+
+using Names = std::vector<std::string>;
+
+// The names a search with `pattern` and `mask` returns.
+Names search(const char* pattern, int mask)
+{
+    Names found;
+    ffblk blk;
+    for (int done = findfirst(pattern, &blk, mask); done == 0; done = findnext(&blk))
+        found.push_back(blk.ff_name);
+    return found;
+}
 
 class Contract : public testing::Test {
 protected:
@@ -69,6 +82,13 @@ TEST_F(Contract, AFinishedRecordFindsNothingMore)
     EXPECT_NE(findnext(&blk), 0);
     while (findnext(&other) == 0) {
     }
+}
+
+TEST_F(Contract, ALaterSearchNeverReturnsWhatWasRemoved)
+{
+    for (const std::string& name : search("*.bak", 0x2F))
+        platform::unlink(name.c_str());
+    EXPECT_EQ(search("*.bak", 0x2F), (Names{"ro.bak"}));
 }
 
 struct UnlinkCase {

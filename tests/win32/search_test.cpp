@@ -121,13 +121,6 @@ TEST_F(SearchTest, AnOuterSearchSurvivesNestedSearchesAndRemovals)
     EXPECT_EQ(live_searches(), before);
 }
 
-TEST_F(SearchTest, ALaterSearchNeverReturnsWhatWasRemoved)
-{
-    for (const std::string& name : search("*.bak", 0x2F))
-        platform::unlink(name.c_str());
-    EXPECT_EQ(search("*.bak", 0x2F), (Names{"ro.bak"}));
-}
-
 TEST_F(SearchTest, TheSearchesOfADirectoryListItOnce)
 {
     static int listings;
