@@ -36,7 +36,8 @@ void textcolor(int colour);
 void textattr(int attr);
 
 // Writes formatted text at the cursor in the current attribute. Knows
-// %s (with "-" and a width, counted in display columns), %d, %c and %%.
+// %s (with "-", a width counted in display columns and a precision in
+// bytes), %d, %c and %%.
 // Text from arguments is shown as data: control characters and bytes
 // that are not valid UTF-8 appear as visible stand-ins.
 int cprintf(const char* fmt, ...);

@@ -4,6 +4,7 @@
 namespace platform {
 
 // Writes formatted text to standard output, each line feed as CR LF.
+// Knows the conversions cprintf knows (see console.h), counting bytes.
 // Unbuffered when standard output is a character device; otherwise held
 // in a buffer of 512 bytes, written out when full and at exit().
 int printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,4 @@
 #include "common/core/console_format.h"
-#include "common/format_text.h"
 #include "common/visible_text.h"
 
 #include <cstdarg>
@@ -64,18 +63,10 @@ TEST(FormatTest, WidthsAreDisplayColumns)
     EXPECT_EQ(pieces("%-4s|", "\xE6\x97\xA5"), "D(\xE6\x97\xA5)P(2)L(|)");   // two columns
 }
 
-TEST(FormatTest, FormatsTextLikePrintf)
+TEST(FormatTest, LongTextsAreWhole)
 {
-    auto format = [](const char* fmt, ...) {
-        va_list ap;
-        va_start(ap, fmt);
-        std::string s = format_text(fmt, ap);
-        va_end(ap);
-        return s;
-    };
-    EXPECT_EQ(format("%s: %d", "x", 3), "x: 3");
     std::string long_text(1000, 'y');
-    EXPECT_EQ(format("%s!", long_text.c_str()), long_text + "!");
+    EXPECT_EQ(pieces("%s!", long_text.c_str()), "D(" + long_text + ")L(!)");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/core/failure.h"
-#include "common/format_text.h"
+#include "common/core/console_format.h"
 #include "common/stdout.h"
 #include "common/core/stdout_buffer.h"
 #include "host.h"
@@ -18,6 +18,17 @@
 
 namespace platform {
 namespace {
+
+// printf's text, gathered to go to standard output in one piece. A
+// width counts bytes, as printf's does.
+class TextSink final : public ConsoleSink {
+public:
+    void literal(const char* text, std::size_t size) override { this->text.append(text, size); }
+    void data(const char* text, std::size_t size) override { this->text.append(text, size); }
+    void pad(int columns) override { text.append(static_cast<std::size_t>(columns), ' '); }
+    int columns(const char*, std::size_t size) override { return static_cast<int>(size); }
+    std::string text;
+};
 
 std::optional<StdoutBuffer> out;
 
@@ -55,16 +66,14 @@ void flush_stdout()
 
 int printf(const char* fmt, ...)
 {
-    std::string text;
+    TextSink sink;
     va_list ap;
     va_start(ap, fmt);
-    int n = format_into(text, fmt, ap);
+    int n = format_console(sink, fmt, ap);
     va_end(ap);
-    if (n < 0)
-        return n;
     StdoutBuffer& s = the_stdout();
     host::console_before_stdout();
-    int breaks = s.put_text(text.data(), text.size());
+    int breaks = s.put_text(sink.text.data(), sink.text.size());
     for (int i = 0; i < breaks; ++i)
         host::console_note_stdout_line_break();
     report_failure(s);
