@@ -2,12 +2,9 @@
 # module and the DOS platform layer over the freestanding core, the
 # tests' screen tool SCRTOOL.COM, and zunt-<version>-dos.zip.
 
+include(src/platform/common/core/sources.cmake)
 set(ZUNT_DOS_SOURCES
-  src/platform/common/core/console_format.cpp
-  src/platform/common/core/cursor.cpp
-  src/platform/common/core/diagnostic_line.cpp
-  src/platform/common/core/stdout_buffer.cpp
-  src/platform/common/core/failure.cpp
+  ${ZUNT_CORE_SOURCES}
   src/platform/dos/console.cpp
   src/platform/dos/diag.cpp
   src/platform/dos/drive.cpp
