@@ -34,18 +34,24 @@ bool known = false;
 // All zero until its first use, so that it takes no room in the image.
 constinit StdoutBuffer out(false, nullptr);
 
+// Kept out of line: the buffer it makes is on the stack only for the
+// first call, not in every deep one.
+[[gnu::noinline]] void open_stdout()
+{
+    known = true;
+    Regs r;
+    r.ax = 0x4400;
+    r.bx = 1;
+    bool told = !int21(r);
+    // A handle DOS cannot tell about (one that is closed) is written at
+    // once, so that the first line break finds out.
+    out = StdoutBuffer(told && (r.dx & 0x80) == 0, write_stdout);
+}
+
 StdoutBuffer& the_stdout()
 {
-    if (!known) {
-        known = true;
-        Regs r;
-        r.ax = 0x4400;
-        r.bx = 1;
-        bool told = !int21(r);
-        // A handle DOS cannot tell about (one that is closed) is written
-        // at once, so that the first line break finds out.
-        out = StdoutBuffer(told && (r.dx & 0x80) == 0, write_stdout);
-    }
+    if (!known)
+        open_stdout();
     return out;
 }
 
