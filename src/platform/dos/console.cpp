@@ -33,8 +33,9 @@ struct Screen {
     Cursor cursor;
 };
 
-bool known = false;
-uint8_t attribute = 0x07;
+bool known = false;              // the start attribute has been read
+uint8_t start_attribute = 0x07;
+uint8_t attribute = 0x07;        // the current one
 
 Screen look()
 {
@@ -65,9 +66,9 @@ void place_cursor(const Screen& s)
     int10(r);
 }
 
-// The screen's share of a move of the cursor: past the bottom row the
-// screen scrolls up, and the new row is blank in the current attribute.
-void show(const Screen& s, Cursor::Move move)
+// A move of the cursor past the bottom row scrolls the screen up; the
+// new row is blank in the current attribute.
+void scroll_after(const Screen& s, Cursor::Move move)
 {
     if (move != Cursor::scrolled)
         return;
@@ -84,7 +85,7 @@ void put_cell(Screen& s, char c)
     int cell = s.cursor.row() * s.cursor.width() + s.cursor.column();
     poke16(s.segment, static_cast<uint16_t>(s.start + cell * 2),
            static_cast<uint16_t>((attribute << 8) | static_cast<uint8_t>(c)));
-    show(s, s.cursor.advance(1));
+    scroll_after(s, s.cursor.advance(1));
 }
 
 class ScreenSink final : public ConsoleSink {
@@ -94,7 +95,7 @@ public:
     {
         for (size_t i = 0; i < size; ++i) {
             if (text[i] == '\n')
-                show(s_, s_.cursor.line_feed());
+                scroll_after(s_, s_.cursor.line_feed());
             else if (text[i] == '\r')
                 s_.cursor.carriage_return();
             else
@@ -127,8 +128,6 @@ uint8_t attribute_at_cursor(const Screen& s)
     return static_cast<uint8_t>(r.ax >> 8);
 }
 
-uint8_t start_attribute = 0x07;
-
 void know()
 {
     if (known)
@@ -145,7 +144,7 @@ void console_end_partial_row()
     Screen s = look();
     if (s.cursor.column() == 0)
         return;
-    show(s, s.cursor.new_line());
+    scroll_after(s, s.cursor.new_line());
     place_cursor(s);
 }
 
