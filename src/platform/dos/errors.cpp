@@ -1,12 +1,16 @@
 #include "dos/errors.h"
 
 #include "common/core/failure.h"
+#include "common/core/host.h"
 
 namespace platform {
 
 // DOS has no filesystems mounted inside a drive: no failure is the edge
 // of the drive.
-const char* const drive_edge_reason = "on another drive";
+const char* host::drive_edge_reason()
+{
+    return "on another drive";
+}
 
 namespace dos {
 

@@ -4,10 +4,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/core/host.h"
+
 namespace platform {
 
 // A directory that is another filesystem mounted inside the drive.
-const char* const drive_edge_reason = "on another filesystem";
+const char* host::drive_edge_reason()
+{
+    return "on another filesystem";
+}
 
 namespace posix {
 

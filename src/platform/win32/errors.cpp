@@ -3,12 +3,16 @@
 
 #include <string>
 
+#include "common/core/host.h"
 #include "win32/utf.h"
 
 namespace platform {
 
 // A reparse point: a link, a junction or another volume mounted there.
-const char* const drive_edge_reason = "reparse point";
+const char* host::drive_edge_reason()
+{
+    return "reparse point";
+}
 
 namespace win32 {
 namespace {

@@ -2,6 +2,7 @@
 // the services run on one thread.
 #include "common/core/failure.h"
 
+#include "common/core/host.h"
 #include "platform/diag.h"
 
 namespace platform {
@@ -23,7 +24,7 @@ int fail(const char* reason)
 
 int fail_at_drive_edge()
 {
-    last_reason = drive_edge_reason;
+    last_reason = host::drive_edge_reason();
     edge = true;
     return -1;
 }

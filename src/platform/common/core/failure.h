@@ -8,12 +8,8 @@ namespace platform {
 int fail(const char* reason);
 
 // Records that a directory is no part of the drive (see at_drive_edge),
-// giving drive_edge_reason as its reason; returns -1.
+// giving host::drive_edge_reason() as its reason; returns -1.
 int fail_at_drive_edge();
-
-// Why a directory is the edge of the drive, in the host's words. Each
-// host defines it.
-extern const char* const drive_edge_reason;
 
 // Notes that a service has reported a failure of its own on standard
 // error, which makes the exit status non-zero.

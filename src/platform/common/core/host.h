@@ -1,0 +1,16 @@
+// The seam's freestanding level: what every host, DOS included,
+// provides to the core. The hosted level, which POSIX and Win32 add
+// over it, is host.h.
+//
+// Freestanding (see core/console_format.h).
+#pragma once
+
+namespace platform::host {
+
+// Why a directory is the edge of the drive, in the host's own words:
+// the reason fail_at_drive_edge() records (on POSIX another filesystem
+// mounted inside the drive, on Win32 a reparse point; DOS mounts nothing
+// inside a drive, so no failure there is the edge).
+const char* drive_edge_reason();
+
+}  // namespace platform::host
