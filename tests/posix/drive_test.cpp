@@ -96,25 +96,17 @@ TEST_P(ChdirTest, MovesOrChangesNothing)
     check_chdir(tree, GetParam());
 }
 
+// The moves every host makes alike are the platform's contract
+// (tests/common/platform_contract_test.cpp); these need the drive to be
+// the tree itself, or a symbolic link.
 INSTANTIATE_TEST_SUITE_P(Table, ChdirTest, testing::Values(
-    ChdirCase{"C:\\", "C:\\WORK\\A\\B", 0, "C:\\WORK\\A\\B"},
-    ChdirCase{"C:\\WORK", "C:\\WORK\\A", 0, "C:\\WORK\\A"},
-    ChdirCase{"C:\\WORK\\A\\B", "..", 0, "C:\\WORK\\A"},
-    ChdirCase{"C:\\WORK\\A\\B", "C:\\", 0, "C:\\"},
-    ChdirCase{"C:\\WORK\\A\\B", "C:\\OTHER", 0, "C:\\OTHER"},
-    ChdirCase{"C:\\WORK", "A\\B", 0, "C:\\WORK\\A\\B"},
     ChdirCase{"C:\\WORK\\A", "\\OTHER", 0, "C:\\OTHER"},
-    ChdirCase{"C:\\WORK", ".", 0, "C:\\WORK"},
     ChdirCase{"C:\\", "c:/work/a", -1, "C:\\"},  // names keep their case
     // Refused, and nothing changes.
     ChdirCase{"C:\\", "..", -1, "C:\\"},
     ChdirCase{"C:\\WORK", "C:\\WORK\\link", -1, "C:\\WORK"},
     ChdirCase{"C:\\WORK", "C:\\WORK\\link\\..\\A", 0, "C:\\WORK\\A"},
-    ChdirCase{"C:\\WORK", "C:\\WORK\\file.txt", -1, "C:\\WORK"},
-    ChdirCase{"C:\\WORK", "C:\\WORK\\missing", -1, "C:\\WORK"},
-    ChdirCase{"C:\\WORK", "Q:\\", -1, "C:\\WORK"},
-    ChdirCase{"C:\\WORK", "C:\\\\A", -1, "C:\\WORK"},
-    ChdirCase{"C:\\WORK", "", -1, "C:\\WORK"}));
+    ChdirCase{"C:\\WORK", "Q:\\", -1, "C:\\WORK"}));
 
 #ifdef __linux__
 // Where the kernel cannot confine opens itself (no openat2, or a filter

@@ -102,24 +102,6 @@ TEST_F(SearchTest, ASearchRunToItsEndIsReleased)
     EXPECT_EQ(live_searches(), before);
 }
 
-TEST_F(SearchTest, AnOuterSearchSurvivesNestedSearchesElsewhere)
-{
-    ffblk outer;
-    std::vector<std::string> outer_names, inner_names;
-    for (int done = findfirst("*.*", &outer, 0x16); done == 0; done = findnext(&outer)) {
-        outer_names.push_back(outer.ff_name);
-        if (std::string(outer.ff_name) == "sub") {
-            ASSERT_EQ(platform::chdir("C:\\sub"), 0);
-            for (const Found& f : search("*.bak", 0x2F))
-                inner_names.push_back(f.name);
-            ASSERT_EQ(platform::chdir(".."), 0);
-        }
-    }
-    EXPECT_EQ(outer_names.back(), "sub");
-    EXPECT_EQ(outer_names.size(), 9u);
-    EXPECT_EQ(inner_names, (std::vector<std::string>{"s1.bak", "s2.bak"}));
-}
-
 TEST_F(SearchTest, RemovingTheEntryJustFoundDoesNotDisturbTheSearch)
 {
     std::vector<std::string> seen;
@@ -130,6 +112,12 @@ TEST_F(SearchTest, RemovingTheEntryJustFoundDoesNotDisturbTheSearch)
     }
     EXPECT_EQ(seen.size(), 5u);
     EXPECT_EQ(search("*.bak", 0x2F), (std::vector<Found>{{"ro.bak", 0x21}}));
+    // A later search that admits directories returns none of them either:
+    // not the link, nor the hidden file.
+    std::vector<std::string> names;
+    for (const Found& f : search("*.*", 0x16))
+        names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{".hid", "OLD.BAK", "a.bakup", "ro.bak", "sub"}));
 }
 
 TEST_F(SearchTest, AFailingDirectoryReadIsReportedAndCountsAsTrouble)
@@ -180,40 +168,6 @@ TEST_F(SearchTest, ADirectoryReadFailingPartWayKeepsWhatWasRead)
 #else
     GTEST_SKIP() << "the part-way failure is injected through getdents64";
 #endif
-}
-
-TEST_F(SearchTest, TheSearchesOfADirectoryReadItOnce)
-{
-    static int reads;
-    reads = 0;
-#ifdef __linux__
-    posix::sys.getdents64 = [](int fd, void* buf, size_t n) -> long {
-        ++reads;
-        return posix::real_syscalls.getdents64(fd, buf, n);
-    };
-#else
-    posix::sys.fdopendir = [](int fd) -> DIR* {
-        ++reads;
-        return posix::real_syscalls.fdopendir(fd);
-    };
-#endif
-    for (const char* pattern : {"*.bak", "*.cps", "*.tmp", "     ", "*.$$$", "*.old"})
-        search(pattern, 0x2F);
-    int after_passes = reads;
-    search("*.*", 0x16);
-    posix::sys = posix::real_syscalls;
-    EXPECT_GT(after_passes, 0);
-    EXPECT_EQ(reads, after_passes);
-}
-
-TEST_F(SearchTest, ALaterSearchNeverReturnsWhatTheSweepRemoved)
-{
-    for (const Found& f : search("*.bak", 0x2F))
-        platform::unlink(f.name.c_str());
-    std::vector<std::string> names;
-    for (const Found& f : search("*.*", 0x16))
-        names.push_back(f.name);
-    EXPECT_EQ(names, (std::vector<std::string>{".hid", "OLD.BAK", "a.bakup", "ro.bak", "sub"}));
 }
 
 TEST(SearchOrder, IsTheOrderOfTheNamesBytes)

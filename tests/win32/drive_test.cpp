@@ -52,30 +52,16 @@ TEST_F(DriveTest, TheCurrentDriveAndDirectoryAreTheWorkingDirectorys)
     EXPECT_EQ(cwd().substr(1, 2), ":\\");
 }
 
-struct MoveCase {
-    const char* to;     // after "<tree>" when it begins with "\\", else as it is
-    const char* where;  // the directory text after, below the tree
-};
-
-class ChdirTest : public DriveTest, public testing::WithParamInterface<MoveCase> {};
-
-TEST_P(ChdirTest, MovesAndKeepsStoredCase)
+// The moves every host makes alike are the platform's contract
+// (tests/common/platform_contract_test.cpp); these are Windows' own.
+TEST_F(DriveTest, MovesWhateverTheCaseAndKeepsTheStoredOne)
 {
-    const MoveCase& c = GetParam();
-    std::string to = c.to[0] == '\\' ? tree.text() + c.to : c.to;
+    std::string to = tree.text() + "\\work\\DEEP";
     std::wstring before = process_cwd();
     ASSERT_EQ(platform::chdir(to.c_str()), 0) << to << ": " << last_error();
-    EXPECT_EQ(cwd(), tree.text() + c.where) << to;
+    EXPECT_EQ(cwd(), tree.text() + "\\Work\\Deep") << to;
     EXPECT_EQ(process_cwd(), before);  // the process's own never moves
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, ChdirTest, testing::Values(
-    MoveCase{"\\Work", "\\Work"},
-    MoveCase{"\\work\\DEEP", "\\Work\\Deep"},
-    MoveCase{"Work\\Deep", "\\Work\\Deep"},
-    MoveCase{"Work/Deep/..", "\\Work"},
-    MoveCase{".", ""},
-    MoveCase{"\\Work\\", "\\Work"}));
 
 TEST_F(DriveTest, RelativeMovesAndTheRoot)
 {
@@ -92,28 +78,13 @@ TEST_F(DriveTest, RelativeMovesAndTheRoot)
     EXPECT_EQ(cwd(), drive + "\\");
 }
 
-struct RefusedCase {
-    const char* to;  // after "<tree>"
-    const char* reason;
-};
-
-class RefusedTest : public DriveTest, public testing::WithParamInterface<RefusedCase> {};
-
-TEST_P(RefusedTest, ChangesNothing)
+TEST_F(DriveTest, RefusesAStreamAndChangesNothing)
 {
-    const RefusedCase& c = GetParam();
     ASSERT_EQ(platform::chdir((tree.text() + "\\Work").c_str()), 0);
-    EXPECT_EQ(platform::chdir((tree.text() + c.to).c_str()), -1) << c.to;
-    EXPECT_STREQ(last_error(), c.reason) << c.to;
+    EXPECT_EQ(platform::chdir((tree.text() + "\\Work:stream").c_str()), -1);
+    EXPECT_STREQ(last_error(), "invalid directory name");
     EXPECT_EQ(cwd(), tree.text() + "\\Work");
 }
-
-INSTANTIATE_TEST_SUITE_P(Table, RefusedTest, testing::Values(
-    RefusedCase{"\\missing", "no longer there"},
-    RefusedCase{"\\file.bak", "not a directory"},
-    RefusedCase{"\\Work\\Deep\\d.bak", "not a directory"},
-    RefusedCase{"\\Work:stream", "invalid directory name"},
-    RefusedCase{"\\\\Work", "invalid directory name"}));
 
 TEST_F(DriveTest, ADirectoryThatIsNotTheEntryNamedIsTheEdgeOfTheDrive)
 {

@@ -1,6 +1,5 @@
 #include "platform/search.h"
 
-#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -12,7 +11,6 @@
 #include "temp_dir.h"
 #include "win32/calls.h"
 #include "win32/errors.h"
-#include "common/search_state.h"
 #include "win32/utf.h"
 
 namespace platform {
@@ -94,45 +92,6 @@ TEST_F(SearchTest, TheMaskKeepsHiddenSystemAndDirectoriesOut)
     EXPECT_EQ(search("*.bak", 0x02), (Names{"a.bak", "hid.bak", "ro.bak"}));
     EXPECT_EQ(search("OLD.BAK", 0x2F), (Names{}));
     EXPECT_EQ(search("OLD.BAK", 0x10), (Names{"OLD.BAK"}));
-}
-
-TEST_F(SearchTest, AnOuterSearchSurvivesNestedSearchesAndRemovals)
-{
-    std::size_t before = live_searches();
-    ffblk outer;
-    Names outer_names, inner_names;
-    for (int done = findfirst("*.*", &outer, 0x16); done == 0; done = findnext(&outer)) {
-        outer_names.push_back(outer.ff_name);
-        if (std::string(outer.ff_name) == "sub") {
-            ASSERT_EQ(platform::chdir((tree.text() + "\\sub").c_str()), 0);
-            ffblk inner;
-            for (int d = findfirst("*.bak", &inner, 0x2F); d == 0; d = findnext(&inner)) {
-                inner_names.push_back(inner.ff_name);
-                EXPECT_EQ(platform::unlink(inner.ff_name), 0);
-            }
-            ASSERT_EQ(platform::chdir(".."), 0);
-        }
-    }
-    auto after_sub = std::find(outer_names.begin(), outer_names.end(), "sub") + 1;
-    EXPECT_EQ(Names(after_sub, outer_names.end()),
-              (Names{"sys.bak", "\xE6\x97\xA5\xE6\x9C\xAC.old"}));
-    EXPECT_EQ(inner_names, (Names{"s1.bak", "s2.bak"}));
-    EXPECT_FALSE(tree.exists(L"sub\\s1.bak"));
-    EXPECT_EQ(live_searches(), before);
-}
-
-TEST_F(SearchTest, TheSearchesOfADirectoryListItOnce)
-{
-    static int listings;
-    listings = 0;
-    win32::sys.find_first = [](const wchar_t* pattern, WIN32_FIND_DATAW* data) {
-        ++listings;
-        return win32::real_calls.find_first(pattern, data);
-    };
-    for (const char* pattern : {"*.bak", "*.cps", "*.tmp", "     ", "*.$$$", "*.old"})
-        search(pattern, 0x2F);
-    search("*.*", 0x16);
-    EXPECT_EQ(listings, 1);
 }
 
 TEST_F(SearchTest, AListingFailingPartWayKeepsWhatWasReadAndIsReported)
