@@ -22,7 +22,7 @@ TEST(FailureTest, TheDriveEdgeIsAFailureOfItsOwn)
 {
     EXPECT_EQ(fail_at_drive_edge(), -1);
     EXPECT_TRUE(at_drive_edge());
-    EXPECT_STREQ(last_error(), host::drive_edge_reason());
+    EXPECT_STREQ(last_error(), host::drive_edge_reason);
     fail("permission denied");
     EXPECT_FALSE(at_drive_edge()) << "a later failure is no edge";
 }

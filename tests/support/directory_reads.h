@@ -6,14 +6,21 @@
 
 namespace testing_support {
 
+// The host's part: from now on, adds one to `*counter` for each listing
+// made; with nullptr, puts the system's own calls back.
+void count_listings(int* counter);
+
 class DirectoryReads {
 public:
-    DirectoryReads();
-    ~DirectoryReads();  // puts the system's own calls back
+    DirectoryReads() { count_listings(&listings_); }
+    ~DirectoryReads() { count_listings(nullptr); }
     DirectoryReads(const DirectoryReads&) = delete;
     DirectoryReads& operator=(const DirectoryReads&) = delete;
 
-    int listings() const;
+    int listings() const { return listings_; }
+
+private:
+    int listings_ = 0;
 };
 
 }  // namespace testing_support

@@ -7,10 +7,7 @@ namespace platform {
 
 // DOS has no filesystems mounted inside a drive: no failure is the edge
 // of the drive.
-const char* host::drive_edge_reason()
-{
-    return "on another drive";
-}
+const char* const host::drive_edge_reason = "on another drive";
 
 namespace dos {
 

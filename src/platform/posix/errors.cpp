@@ -9,10 +9,7 @@
 namespace platform {
 
 // A directory that is another filesystem mounted inside the drive.
-const char* host::drive_edge_reason()
-{
-    return "on another filesystem";
-}
+const char* const host::drive_edge_reason = "on another filesystem";
 
 namespace posix {
 

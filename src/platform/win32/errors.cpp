@@ -9,10 +9,7 @@
 namespace platform {
 
 // A reparse point: a link, a junction or another volume mounted there.
-const char* host::drive_edge_reason()
-{
-    return "reparse point";
-}
+const char* const host::drive_edge_reason = "reparse point";
 
 namespace win32 {
 namespace {

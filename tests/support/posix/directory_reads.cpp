@@ -3,42 +3,31 @@
 #include "posix/syscalls.h"
 
 namespace testing_support {
-namespace {
 
-int listings_made;
-
-}  // namespace
-
-using platform::posix::real_syscalls;
-using platform::posix::sys;
-
-DirectoryReads::DirectoryReads()
+void count_listings(int* counter)
 {
-    listings_made = 0;
+    using platform::posix::real_syscalls;
+    using platform::posix::sys;
+    static int* to;
+    to = counter;
+    if (counter == nullptr) {
+        sys = real_syscalls;
+        return;
+    }
 #ifdef __linux__
     // A listing reads until getdents64 gives nothing more, once.
     sys.getdents64 = [](int fd, void* buf, size_t n) -> long {
         long got = real_syscalls.getdents64(fd, buf, n);
         if (got == 0)
-            ++listings_made;
+            ++*to;
         return got;
     };
 #else
     sys.fdopendir = [](int fd) -> DIR* {
-        ++listings_made;
+        ++*to;
         return real_syscalls.fdopendir(fd);
     };
 #endif
-}
-
-DirectoryReads::~DirectoryReads()
-{
-    sys = real_syscalls;
-}
-
-int DirectoryReads::listings() const
-{
-    return listings_made;
 }
 
 }  // namespace testing_support

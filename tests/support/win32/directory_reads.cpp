@@ -5,30 +5,20 @@
 namespace testing_support {
 namespace {
 
-int listings_made;
+int* counted;
 
 }  // namespace
 
-using platform::win32::real_calls;
-using platform::win32::sys;
-
-DirectoryReads::DirectoryReads()
+void count_listings(int* counter)
 {
-    listings_made = 0;
-    sys.find_first = [](const wchar_t* pattern, WIN32_FIND_DATAW* data) {
-        ++listings_made;
-        return real_calls.find_first(pattern, data);
-    };
-}
-
-DirectoryReads::~DirectoryReads()
-{
-    sys = real_calls;
-}
-
-int DirectoryReads::listings() const
-{
-    return listings_made;
+    namespace win32 = platform::win32;
+    counted = counter;
+    win32::sys = win32::real_calls;
+    if (counter != nullptr)
+        win32::sys.find_first = [](const wchar_t* pattern, WIN32_FIND_DATAW* data) {
+            ++*counted;
+            return win32::real_calls.find_first(pattern, data);
+        };
 }
 
 }  // namespace testing_support

@@ -24,7 +24,7 @@ int fail(const char* reason)
 
 int fail_at_drive_edge()
 {
-    last_reason = host::drive_edge_reason();
+    last_reason = host::drive_edge_reason;
     edge = true;
     return -1;
 }

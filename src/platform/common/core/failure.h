@@ -8,7 +8,7 @@ namespace platform {
 int fail(const char* reason);
 
 // Records that a directory is no part of the drive (see at_drive_edge),
-// giving host::drive_edge_reason() as its reason; returns -1.
+// giving host::drive_edge_reason as its reason; returns -1.
 int fail_at_drive_edge();
 
 // Notes that a service has reported a failure of its own on standard

@@ -11,6 +11,6 @@ namespace platform::host {
 // the reason fail_at_drive_edge() records (on POSIX another filesystem
 // mounted inside the drive, on Win32 a reparse point; DOS mounts nothing
 // inside a drive, so no failure there is the edge).
-const char* drive_edge_reason();
+extern const char* const drive_edge_reason;
 
 }  // namespace platform::host
