@@ -26,7 +26,10 @@ struct Listing;
 namespace platform::posix {
 
 struct ReadAheadLimits {
-    unsigned readers = 8;               // threads; they mostly wait on the disk
+    // Reads in flight at once: what keeps a solid-state or virtual disk's
+    // queue busy. Not the number of CPUs: readers wait on the disk, and
+    // where their reads do not wait they fall quiet.
+    unsigned readers = 8;
     std::size_t window = 512;           // directories read ahead of the sweep
     std::size_t window_bytes = 256 * 1024;  // ... and the bytes of their names
     std::size_t handles = 32;           // directories held open between reads
