@@ -533,5 +533,44 @@ TEST(ReadAhead, FallsQuietWhenReadsDoNotWait)
     }
 }
 
+// Fallen quiet on a drive in memory, the readers start again once the
+// sweep's own reads wait: the drive (or this part of it) is not in
+// memory after all.
+TEST(ReadAhead, StartsAgainWhenTheSweepsReadsWait)
+{
+    TempTree tree;
+    make_tree(tree, "", 4, 4);
+    ReadAheadLimits l = limits(4, 512, 64, 64);
+    l.quiet_after = 8;
+    l.sample_every = 4;
+    ReadAhead ra(l);
+    std::size_t listed = 0, read_when_quiet = 0;
+    bool fell_quiet = false;
+    PlayedSweep sweep(ra, [&](const std::string&) {
+        ra.settle();
+        if (!fell_quiet && ra.counts().quiet) {
+            fell_quiet = true;
+            read_when_quiet = ra.counts().read;
+            // Quiet, the readers end (the process is single-threaded again).
+            for (int i = 0; i < 200 && !reader_tasks().empty(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_TRUE(reader_tasks().empty()) << "readers still running while quiet";
+            // From here on every directory read waits.
+            sys.getdents64 = [](int fd, void* buf, size_t count) {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                return real_syscalls.getdents64(fd, buf, count);
+            };
+        }
+        return ++listed < 200;
+    });
+    sweep.run(tree.path());
+    ReadAhead::Counts counts = ra.counts();
+    ra.stop();
+    sys = real_syscalls;
+    ASSERT_TRUE(fell_quiet);
+    EXPECT_FALSE(counts.quiet);
+    EXPECT_GT(counts.read, read_when_quiet + 50) << "the readers did not start again";
+}
+
 }  // namespace
 }  // namespace platform::posix

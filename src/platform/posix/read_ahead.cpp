@@ -236,8 +236,8 @@ struct ReadAhead::State {
     unsigned waiting = 0;   // readers waiting for one
     bool window_full = false;
     unsigned calm = 0;      // reads in a row that did not wait
-    bool quiet = false;
-    unsigned samples = 0;   // reads allowed while quiet
+    bool quiet = false;     // the readers have ended: the drive is in memory
+    long sweep_waits = -1;  // the sweep thread's waits at the last look, while quiet
     unsigned listings = 0;
     std::size_t read = 0;
     std::size_t most_ahead = 0;
@@ -413,7 +413,7 @@ bool ReadAhead::State::may_take()
         window_full = true;
         return false;
     }
-    return !quiet || samples > 0;
+    return !quiet;
 }
 
 // The open directory whose next subdirectory the sweep will reach
@@ -471,8 +471,6 @@ bool ReadAhead::State::take(Job& job)
     } else {
         return false;
     }
-    if (quiet)
-        --samples;
     // Directories with nothing left to hand out close (once their last
     // reader lets go of the handle).
     std::erase_if(open, [](const auto& d) {
@@ -510,9 +508,16 @@ std::size_t ReadAhead::State::hand_back(Job& job, Result& r)
 {
     if (r.waited) {
         calm = 0;
-        quiet = false;
-    } else if (r.read && ++calm >= limits.quiet_after) {
+    } else if (r.read && ++calm >= limits.quiet_after && !quiet) {
+        // The drive is in memory: the readers end, so that the sweep's
+        // process is single-threaded again, which makes each of its
+        // system calls cheaper. The sweep calls them back if it waits.
         quiet = true;
+        sweep_waits = -1;
+        open.clear();
+        ahead.clear();
+        ahead_bytes = 0;
+        work.notify_all();
     }
     if (job.refill != 0) {
         auto it = std::find_if(open.begin(), open.end(),
@@ -545,14 +550,14 @@ void ReadAhead::State::run()
     std::unique_lock lock(m);
     for (;;) {
         Job job;
-        while (!stopping && !take(job)) {
+        while (!stopping && !quiet && !take(job)) {
             if (busy == 0)
                 idle.notify_all();
             ++waiting;
             work.wait(lock);
             --waiting;
         }
-        if (stopping)
+        if (stopping || quiet)
             break;
         ++busy;
         lock.unlock();
@@ -565,7 +570,7 @@ void ReadAhead::State::run()
         r.fd.reset();
         job.parent.reset();
         // Wake as many as there is work for (this reader takes one).
-        if (offered > 1 && waiting > 0 && !quiet) {
+        if (offered > 1 && waiting > 0) {
             if (offered == 2)
                 work.notify_one();
             else
@@ -657,10 +662,31 @@ ReadAhead::~ReadAhead()
 void ReadAhead::listed(int dirfd, std::string_view text, const Listing& listing)
 {
     State& s = *s_;
-    std::string key = key_of_text(text);
-    std::lock_guard lock(s.m);
+    std::unique_lock lock(s.m);
     if (s.stopping || dirfd < 0)
         return;
+    if (s.quiet) {
+        // Now and then, whether the sweep itself has waited since the last
+        // look: then the drive is no longer in memory, and readers start
+        // again from here.
+        if (s.limits.sample_every == 0 || ++s.listings % s.limits.sample_every != 0)
+            return;
+        long waits = waits_so_far();
+        bool waited = s.sweep_waits >= 0 && waits > s.sweep_waits;
+        s.sweep_waits = waits;
+        if (!waited)
+            return;
+        lock.unlock();
+        for (std::thread& t : s.threads)
+            t.join();  // they have ended, or are ending
+        lock.lock();
+        s.threads.clear();
+        if (s.stopping)
+            return;
+        s.quiet = false;
+        s.calm = 0;
+    }
+    std::string key = key_of_text(text);
     char drive = text.empty() ? 0 : text[0];
     if (drive != s.drive) {  // another drive: nothing known holds
         s.open.clear();
@@ -679,21 +705,14 @@ void ReadAhead::listed(int dirfd, std::string_view text, const Listing& listing)
         wake = true;
     }
     ++s.listings;
-    bool sample = s.quiet && s.limits.sample_every > 0 && s.listings % s.limits.sample_every == 0;
-    if (sample)
-        s.samples = 1;  // one read at a time; none piles up while there is none to take
-    if (!on_offer && (!s.quiet || sample)) {
+    if (!on_offer) {
         std::size_t before = s.open.size();
         s.offer(dirfd, key, listing);
         wake = wake || s.open.size() != before;
     }
-    if (!s.started)
+    if (s.threads.empty())
         s.start();
-    if (s.waiting == 0)
-        return;
-    if (sample)
-        s.work.notify_one();  // one read, to see whether reads still do not wait
-    else if (wake && !s.quiet)
+    if (wake && s.waiting > 0)
         s.work.notify_all();
 }
 

@@ -11,8 +11,9 @@
 // What they may hold is bounded whatever the drive's shape: a window of
 // directories read ahead and not yet reached, a number of open handles,
 // and a number of names kept per directory. When their reads stop
-// blocking (the drive is in memory) they fall quiet, and only sample
-// now and then whether that is still so.
+// blocking (the drive is in memory) they fall quiet: they end, and the
+// sweep looks now and then whether its own reads wait again, to start
+// them anew.
 #pragma once
 
 #include <cstddef>
@@ -28,14 +29,14 @@ namespace platform::posix {
 struct ReadAheadLimits {
     // Reads in flight at once: what keeps a solid-state or virtual disk's
     // queue busy. Not the number of CPUs: readers wait on the disk, and
-    // where their reads do not wait they fall quiet.
+    // where their reads do not wait they end.
     unsigned readers = 8;
     std::size_t window = 512;           // directories read ahead of the sweep
     std::size_t window_bytes = 256 * 1024;  // ... and the bytes of their names
     std::size_t handles = 32;           // directories held open between reads
     std::size_t names_per_dir = 2048;   // subdirectory names kept per directory
     unsigned quiet_after = 64;          // reads in a row that did not block
-    unsigned sample_every = 64;         // directories the sweep lists per sample when quiet
+    unsigned sample_every = 64;         // listings between looks at the sweep's own waits when quiet
 };
 
 class ReadAhead {
@@ -63,8 +64,8 @@ public:
         std::size_t read = 0;          // directories read ahead
         std::size_t most_ahead = 0;    // most directories in the window at once
         std::size_t most_open = 0;     // most handles open at once, readers' own included
-        std::size_t running = 0;       // reader threads running now
-        bool quiet = false;            // fallen quiet: the last reads did not block
+        std::size_t running = 0;       // reader threads started and not yet joined
+        bool quiet = false;            // fallen quiet: the last reads did not block, the readers ended
     };
     Counts counts() const;
 
