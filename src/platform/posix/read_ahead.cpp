@@ -645,7 +645,7 @@ void ReadAhead::State::offer(int dirfd, const std::string& key, const Listing& l
     std::partial_sort(subdirs.begin(), subdirs.begin() + keep, subdirs.end());
     std::vector<std::string> names(subdirs.begin(), subdirs.begin() + keep);
     bool more = keep < subdirs.size();
-    Shared fd = hold(::fcntl(dirfd, F_DUPFD_CLOEXEC, 0));
+    Shared fd = hold(sys.dup(dirfd));
     if (fd)
         add_open(key, std::move(fd), std::move(names), more);
 }

@@ -33,6 +33,7 @@ struct Syscalls {
     pid_t (*getsid)(pid_t pid);
     pid_t (*tcgetsid)(int fd);
     int (*window_size)(int fd, struct winsize* size);  // ioctl TIOCGWINSZ
+    int (*dup)(int fd);                                 // fcntl F_DUPFD_CLOEXEC
 #ifdef __linux__
     long (*getdents64)(int fd, void* buf, size_t count);
     int (*statx)(int dirfd, const char* path, int flags, unsigned int mask, struct statx* out);
