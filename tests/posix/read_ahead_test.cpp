@@ -268,6 +268,7 @@ ReadAheadLimits limits(unsigned readers, std::size_t window, std::size_t handles
     l.handles = handles;
     l.names_per_dir = names;
     l.quiet_after = 1u << 30;  // these trees are in memory: never fall quiet
+    l.start_at_once = true;
     return l;
 }
 
@@ -570,6 +571,37 @@ TEST(ReadAhead, StartsAgainWhenTheSweepsReadsWait)
     ASSERT_TRUE(fell_quiet);
     EXPECT_FALSE(counts.quiet);
     EXPECT_GT(counts.read, read_when_quiet + 50) << "the readers did not start again";
+}
+
+// By default no reader starts before the sweep has waited for the disk:
+// on a drive in memory the sweep stays alone.
+TEST(ReadAhead, StartsOnlyOnceTheSweepWaits)
+{
+    for (bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "reads that wait" : "in memory");
+        TempTree tree;
+        make_tree(tree, "", 4, 3);
+        if (slow)
+            sys.getdents64 = [](int fd, void* buf, size_t count) {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                return real_syscalls.getdents64(fd, buf, count);
+            };
+        ReadAheadLimits l;
+        l.readers = 4;
+        ReadAhead ra(l);
+        PlayedSweep sweep(ra, [&](const std::string&) { return true; });
+        sweep.run(tree.path());
+        ra.settle();
+        ReadAhead::Counts counts = ra.counts();
+        ra.stop();
+        sys = real_syscalls;
+        if (slow) {
+            EXPECT_GT(counts.read, 0u);
+        } else {
+            EXPECT_EQ(counts.running, 0u);
+            EXPECT_EQ(counts.read, 0u);
+        }
+    }
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ struct ReadAhead::State {
         bool more = false;
     };
 
-    explicit State(const ReadAheadLimits& l) : limits(l)
+    explicit State(const ReadAheadLimits& l) : limits(l), quiet(!l.start_at_once)
     {
         // The sweep needs handles of its own; the readers take at most a
         // small share of what the process may open.
@@ -236,7 +236,7 @@ struct ReadAhead::State {
     unsigned waiting = 0;   // readers waiting for one
     bool window_full = false;
     unsigned calm = 0;      // reads in a row that did not wait
-    bool quiet = false;     // the readers have ended: the drive is in memory
+    bool quiet = true;      // no readers: the drive is in memory, as far as is known
     long sweep_waits = -1;  // the sweep thread's waits at the last look, while quiet
     unsigned listings = 0;
     std::size_t read = 0;
@@ -667,12 +667,16 @@ void ReadAhead::listed(int dirfd, std::string_view text, const Listing& listing)
         return;
     if (s.quiet) {
         // Now and then, whether the sweep itself has waited since the last
-        // look: then the drive is no longer in memory, and readers start
-        // again from here.
-        if (s.limits.sample_every == 0 || ++s.listings % s.limits.sample_every != 0)
+        // look: then the drive is not in memory, and readers start from
+        // here. The first looks come soon, for a drive cold from the start.
+        ++s.listings;
+        bool look = s.listings < s.limits.sample_every
+                        ? (s.listings & (s.listings - 1)) == 0  // 1, 2, 4, 8, ...
+                        : s.limits.sample_every > 0 && s.listings % s.limits.sample_every == 0;
+        if (!look)
             return;
         long waits = waits_so_far();
-        bool waited = s.sweep_waits >= 0 && waits > s.sweep_waits;
+        bool waited = waits < 0 || (s.sweep_waits >= 0 && waits > s.sweep_waits);
         s.sweep_waits = waits;
         if (!waited)
             return;

@@ -13,7 +13,8 @@
 // and a number of names kept per directory. When their reads stop
 // blocking (the drive is in memory) they fall quiet: they end, and the
 // sweep looks now and then whether its own reads wait again, to start
-// them anew.
+// them anew. They start so in the first place: not before the sweep has
+// waited for the disk.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,7 @@ struct ReadAheadLimits {
     std::size_t names_per_dir = 2048;   // subdirectory names kept per directory
     unsigned quiet_after = 64;          // reads in a row that did not block
     unsigned sample_every = 64;         // listings between looks at the sweep's own waits when quiet
+    bool start_at_once = false;         // readers from the first listing, not once the sweep waits
 };
 
 class ReadAhead {
