@@ -574,16 +574,29 @@ TEST(ReadAhead, StartsAgainWhenTheSweepsReadsWait)
 }
 
 // By default no reader starts before the sweep has waited for the disk:
-// on a drive in memory the sweep stays alone.
+// on a drive in memory the sweep stays alone, and so it does when it
+// waits only now and then (for the journal, say).
+std::atomic<int> reads_so_far{0};
+
 TEST(ReadAhead, StartsOnlyOnceTheSweepWaits)
 {
-    for (bool slow : {false, true}) {
-        SCOPED_TRACE(slow ? "reads that wait" : "in memory");
+    enum Reads { in_memory, now_and_then, all_wait };
+    for (Reads reads : {in_memory, now_and_then, all_wait}) {
+        SCOPED_TRACE(reads == in_memory ? "in memory" : reads == all_wait ? "all wait" : "now and then");
+        bool slow = reads == all_wait;
         TempTree tree;
-        make_tree(tree, "", 4, 3);
-        if (slow)
+        make_tree(tree, "", 4, 3);  // 85 directories, two reads each
+        reads_so_far = 0;
+        if (reads == all_wait)
             sys.getdents64 = [](int fd, void* buf, size_t count) {
                 std::this_thread::sleep_for(std::chrono::microseconds(300));
+                return real_syscalls.getdents64(fd, buf, count);
+            };
+        if (reads == now_and_then)
+            sys.getdents64 = [](int fd, void* buf, size_t count) {
+                int n = ++reads_so_far;
+                if (n == 100 || n == 140)
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
                 return real_syscalls.getdents64(fd, buf, count);
             };
         ReadAheadLimits l;

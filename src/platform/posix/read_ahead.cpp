@@ -238,6 +238,7 @@ struct ReadAhead::State {
     unsigned calm = 0;      // reads in a row that did not wait
     bool quiet = true;      // no readers: the drive is in memory, as far as is known
     long sweep_waits = -1;  // the sweep thread's waits at the last look, while quiet
+    unsigned looked_at = 0; // listings at that look
     unsigned listings = 0;
     std::size_t read = 0;
     std::size_t most_ahead = 0;
@@ -675,9 +676,15 @@ void ReadAhead::listed(int dirfd, std::string_view text, const Listing& listing)
                         : s.limits.sample_every > 0 && s.listings % s.limits.sample_every == 0;
         if (!look)
             return;
+        // Cold, nearly every directory the sweep reads makes it wait; a
+        // wait now and then (for the journal, when removing) does not
+        // count.
         long waits = waits_so_far();
-        bool waited = waits < 0 || (s.sweep_waits >= 0 && waits > s.sweep_waits);
+        unsigned since = s.listings - s.looked_at;
+        bool waited = waits < 0 || (s.sweep_waits >= 0 && waits > s.sweep_waits &&
+                                    static_cast<unsigned long>(waits - s.sweep_waits) * 4 >= since);
         s.sweep_waits = waits;
+        s.looked_at = s.listings;
         if (!waited)
             return;
         lock.unlock();
