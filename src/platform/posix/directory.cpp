@@ -53,16 +53,11 @@ bool open_confined(int dirfd, const char* name, UniqueFd& fd)
 {
     if (!kernel_confines)
         return false;
-    fd.reset(open_quietly([dirfd, name](int flags) {
-        struct open_how how = {};
-        how.flags = static_cast<std::uint64_t>(flags);
-        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        return static_cast<int>(sys.openat2(dirfd, name, &how, sizeof how));
-    }));
+    fd.reset(open_dir_confined(dirfd, name));
     if (fd.valid())
         return true;
-    if (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG) {
-        kernel_confines = false;  // an old kernel, or a filter that forbids it
+    if (kernel_cannot_confine(errno)) {
+        kernel_confines = false;
         return false;
     }
     if (errno == EXDEV)
@@ -145,7 +140,7 @@ UniqueFd open_subdir(int dirfd, const char* name, const Identity& root, Identity
         return confined;
     }
 #endif
-    UniqueFd fd(open_quietly([dirfd, name](int flags) { return sys.openat(dirfd, name, flags); }));
+    UniqueFd fd(open_dir(dirfd, name));
     if (!fd.valid()) {
         if (errno == EACCES)
             return open_search_only(dirfd, name, root, id);
@@ -166,6 +161,28 @@ const Identity& identity_of(host::Directory& dir)
 }
 
 }  // namespace
+
+int open_dir(int dirfd, const char* name)
+{
+    return open_quietly([dirfd, name](int flags) { return sys.openat(dirfd, name, flags); });
+}
+
+#ifdef __linux__
+int open_dir_confined(int dirfd, const char* name)
+{
+    return open_quietly([dirfd, name](int flags) {
+        struct open_how how = {};
+        how.flags = static_cast<std::uint64_t>(flags);
+        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        return static_cast<int>(sys.openat2(dirfd, name, &how, sizeof how));
+    });
+}
+
+bool kernel_cannot_confine(int err)
+{
+    return err == ENOSYS || err == EPERM || err == EINVAL || err == E2BIG;  // an old kernel, or a filter
+}
+#endif
 
 void forget_confinement()
 {
@@ -198,7 +215,7 @@ std::string stored_name(const Directory&, const std::string& asked)
 
 bool open_again(const Directory& dir, Directory& out)
 {
-    out.fd.reset(open_quietly([&dir](int flags) { return sys.openat(dir.fd.get(), ".", flags); }));
+    out.fd.reset(open_dir(dir.fd.get(), "."));
     if (!out.fd.valid())
         return fail_errno(errno), false;
     out.id = dir.id;

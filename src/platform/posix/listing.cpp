@@ -9,6 +9,7 @@
 
 #include "common/listing.h"
 #include "host.h"
+#include "posix/entries.h"
 #include "posix/errors.h"
 #include "posix/read_ahead.h"
 #include "posix/syscalls.h"
@@ -18,31 +19,17 @@ namespace platform {
 namespace posix {
 namespace {
 
-bool is_dot_entry(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 void add(Listing& out, const char* name, unsigned char type)
 {
-    if (!is_dot_entry(name))
-        out.add(name, std::strlen(name), {type});
+    out.add(name, std::strlen(name), {type});
 }
 
 #ifdef __linux__
-struct LinuxDirent64 {
-    ino64_t d_ino;
-    off64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[];
-};
-
 // The handle is one that nothing has read yet: each level's directory
 // is listed once.
 bool read_entries(int fd, Listing& out)
 {
-    alignas(LinuxDirent64) char buf[32768];
+    alignas(LinuxDirent64) char buf[entry_batch_bytes];
     for (;;) {
         long n = sys.getdents64(fd, buf, sizeof buf);
         if (n == 0)
@@ -64,11 +51,7 @@ bool read_entries(int fd, Listing& out)
         // as vectors do.
         if (out.entries.empty())
             out.reserve(static_cast<std::size_t>(n) / 24, static_cast<std::size_t>(n));
-        for (long pos = 0; pos < n;) {
-            auto* d = reinterpret_cast<LinuxDirent64*>(buf + pos);
-            add(out, d->d_name, d->d_type);
-            pos += d->d_reclen;
-        }
+        for_each_entry(buf, n, [&out](const char* name, unsigned char type) { add(out, name, type); });
     }
 }
 #else
@@ -90,7 +73,8 @@ bool read_entries(int fd, Listing& out)
                 ok = fail_errno(errno) == 0;
             break;
         }
-        add(out, de->d_name, de->d_type);
+        if (!is_dot_entry(de->d_name))
+            add(out, de->d_name, de->d_type);
     }
     sys.closedir(dir);
     return ok;
