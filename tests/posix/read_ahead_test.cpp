@@ -506,11 +506,22 @@ TEST(ReadAhead, FallsQuietWhenReadsDoNotWait)
         SCOPED_TRACE(c.what);
         TempTree tree;
         make_tree(tree, "", 4, 4);  // 340 directories
-        if (c.slow)
+        if (c.slow) {
             sys.getdents64 = [](int fd, void* buf, size_t count) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
                 return real_syscalls.getdents64(fd, buf, count);
             };
+        } else {
+            // On a busy machine a read in memory still blocks now and then
+            // (on a lock, on memory), and each such read starts the count
+            // of calm reads anew. Here no read counts as a wait, so the
+            // bound below holds whatever the load.
+            sys.getrusage = [](int who, struct rusage* usage) {
+                int r = real_syscalls.getrusage(who, usage);
+                usage->ru_nvcsw = 0;
+                return r;
+            };
+        }
         ReadAheadLimits l = limits(4, 512, 64, 64);
         l.quiet_after = 16;
         l.sample_every = 32;

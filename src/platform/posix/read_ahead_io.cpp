@@ -59,7 +59,7 @@ long waits_so_far()
 {
 #ifdef RUSAGE_THREAD
     struct rusage ru;
-    if (::getrusage(RUSAGE_THREAD, &ru) == 0)
+    if (sys.getrusage(RUSAGE_THREAD, &ru) == 0)
         return ru.ru_nvcsw;
 #endif
     return -1;

@@ -29,6 +29,7 @@ const Syscalls real_syscalls = {
     ::tcgetsid,
     [](int fd, struct winsize* size) { return ::ioctl(fd, TIOCGWINSZ, size); },
     [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); },
+    [](int who, struct rusage* usage) { return ::getrusage(who, usage); },
 #ifdef __linux__
     [](int fd, void* buf, size_t count) { return ::syscall(SYS_getdents64, fd, buf, count); },
     ::statx,

@@ -1,13 +1,15 @@
 // The system calls the POSIX layer makes, reached through one table so
 // that tests can make a chosen call fail (as tests/hostile/platform_test
 // does). Every call on files, directories and the terminal goes through
-// it. Signal handling (sigaction, sigprocmask, raise) and the process's
-// end (_exit) do not: nothing can go wrong there that the platform could
-// answer otherwise.
+// it, and so does the count of a thread's waits the read-ahead goes by
+// (getrusage). Signal handling (sigaction, sigprocmask, raise) and the
+// process's end (_exit) do not: nothing can go wrong there that the
+// platform could answer otherwise.
 #pragma once
 
 #include <dirent.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #ifdef __linux__
@@ -34,6 +36,7 @@ struct Syscalls {
     pid_t (*tcgetsid)(int fd);
     int (*window_size)(int fd, struct winsize* size);  // ioctl TIOCGWINSZ
     int (*dup)(int fd);                                 // fcntl F_DUPFD_CLOEXEC
+    int (*getrusage)(int who, struct rusage* usage);
 #ifdef __linux__
     long (*getdents64)(int fd, void* buf, size_t count);
     int (*statx)(int dirfd, const char* path, int flags, unsigned int mask, struct statx* out);
