@@ -16,6 +16,7 @@
 #include "platform/remove.h"
 #include "platform/search.h"
 #include "platform_drive.h"
+#include "search_names.h"
 
 namespace platform {
 namespace {
@@ -23,17 +24,8 @@ namespace {
 using testing_support::DirectoryReads;
 using testing_support::PlatformDrive;
 
-using Names = std::vector<std::string>;
-
-// The names a search with `pattern` and `mask` returns.
-Names search(const char* pattern, int mask)
-{
-    Names found;
-    ffblk blk;
-    for (int done = findfirst(pattern, &blk, mask); done == 0; done = findnext(&blk))
-        found.push_back(blk.ff_name);
-    return found;
-}
+using testing_support::Names;
+using testing_support::search;
 
 // `names` without "." and "..", which a search of the drive's root does
 // not return and one of a directory below it does (on Windows the tree

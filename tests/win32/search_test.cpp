@@ -9,6 +9,7 @@
 #include "platform/drive.h"
 #include "platform/remove.h"
 #include "temp_dir.h"
+#include "search_names.h"
 #include "win32/calls.h"
 #include "win32/errors.h"
 #include "win32/utf.h"
@@ -18,17 +19,8 @@ namespace {
 
 using testing_support::TempDir;
 
-using Names = std::vector<std::string>;
-
-// The names a search with `pattern` and `mask` returns.
-Names search(const char* pattern, int mask)
-{
-    Names found;
-    ffblk blk;
-    for (int done = findfirst(pattern, &blk, mask); done == 0; done = findnext(&blk))
-        found.push_back(blk.ff_name);
-    return found;
-}
+using testing_support::Names;
+using testing_support::search;
 
 // Whether the system's own search lists `name` for `pattern` (also
 // through the name's 8.3 alias, where the file system makes them).
