@@ -56,11 +56,13 @@ set(CPACK_PACKAGE_DESCRIPTION [=[
 zunt sweeps the whole current drive, from its root, and removes every
 file named *.bak, *.cps, *.tmp, *.$$$ or *.old (matched on the part after
 the last full stop, ignoring ASCII case), printing one line per file. It
-takes no options and asks no questions.
+takes no options, ignores its arguments (zunt --help sweeps too) and
+asks no questions.
 
 A drive is a directory tree on one filesystem: ZUNT_DRIVE_C=DIR maps DIR
 as drive C:. With no drive configured, the current drive is the whole
-filesystem that holds the working directory.
+filesystem that holds the working directory, from the point where it is
+mounted (the root filesystem, /, for most directories).
 
 Symbolic links are never followed (a matching link is removed as a link),
 other filesystems are never entered, and read-only files are left alone

@@ -23,7 +23,7 @@ set -euo pipefail
 declare -A packages=(
     [program]="cmake ninja-build g++ pkg-config libutf8proc-dev"
     [tests]="libgtest-dev libgmock-dev tmux python3 strace"
-    [packaging]="mandoc groff-base dpkg-dev file lintian"
+    [packaging]="mandoc groff-base man-db dpkg-dev file lintian"
     [windows]="g++-mingw-w64-x86-64 googletest wine wine64 debian-archive-keyring"
     [dos]="clang lld zip dosbox dosfstools mtools"
     [fuzz]="clang libclang-rt-dev"
