@@ -20,10 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "temp_drive.h"
+#include "tmux_pane.h"
 #include "zunt_text.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -35,14 +33,6 @@ constexpr int files = 20;
 // "a/f10.bak" to "a/f29.bak": names of one length, so that the sweep's
 // order is theirs.
 std::string name_of(int i) { return "f" + std::to_string(10 + i) + ".bak"; }
-
-std::string read_all(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 int gone(const TempDrive& drive)
 {
@@ -71,18 +61,22 @@ std::string lines_of_first(int n)
     return want;
 }
 
+#ifdef STRACE_BINARY
+constexpr const char* strace_binary = STRACE_BINARY;
+#else
+constexpr const char* strace_binary = "";
+#endif
+
 // Whether strace can trace a program here (it cannot where ptrace is
 // forbidden).
 bool strace_works()
 {
-#ifdef STRACE_BINARY
     static const bool works = [] {
-        return std::system(STRACE_BINARY " -qq -o /dev/null true >/dev/null 2>&1") == 0;
+        return *strace_binary != '\0' &&
+               std::system((std::string(strace_binary) +
+                            " -qq -o /dev/null true >/dev/null 2>&1").c_str()) == 0;
     }();
     return works;
-#else
-    return false;
-#endif
 }
 
 // How the program is held up: for a second after the `from`th call of
@@ -96,109 +90,49 @@ struct Hold {
     int ignored = 0;           // a signal ignored from the start, or 0
 };
 
+// Waits, for at most 30 seconds, until `ready` holds.
+template <typename Ready>
+void wait_until(const char* what, Ready ready)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until)
+            throw std::runtime_error(std::string("timed out waiting until ") + what);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 // The program under strace, with no terminal, from the drive's root with
 // it as C:, held up as `hold` says.
-class Held {
+class Held : public testing_support::DetachedRun {
 public:
-    Held(const TempDrive& drive, const Hold& hold) : drive_(drive)
+    Held(const TempDrive& drive, const Hold& hold)
+        : DetachedRun(drive, options_for(drive, hold))
     {
-        const fs::path root = fs::canonical(drive.root());
-        // LeakSanitizer cannot run under ptrace: a sanitized program that
-        // ends normally would abort at its exit.
-        std::vector<std::string> env;
-        std::string asan = "ASAN_OPTIONS=";
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::strncmp(*e, "ASAN_OPTIONS=", 13) == 0)
-                asan = std::string(*e) + ":";
-            else if (std::strncmp(*e, "ZUNT_DRIVE_", 11) != 0)
-                env.emplace_back(*e);
-        }
-        env.push_back(asan + "detect_leaks=0");
-        env.push_back("ZUNT_DRIVE_C=" + root.string());
-        std::vector<char*> envp;
-        for (std::string& v : env)
-            envp.push_back(v.data());
-        envp.push_back(nullptr);
-        std::string trace = std::string("trace=") + hold.call;
-        std::string inject = std::string("inject=") + hold.call + ":delay_exit=1000000:when=" +
-                             std::to_string(hold.from) + (hold.once ? "" : "+");
-        const fs::path out = hold.stdout_full ? fs::path("/dev/full") : drive.base() / "stdout";
-        const fs::path err = drive.base() / "stderr";
-        pid_ = ::fork();
-        if (pid_ < 0)
-            throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-        if (pid_ == 0) {
-            // The program sweeps its whole drive: it starts only inside
-            // the throw-away one.
-            int in = ::open("/dev/null", O_RDONLY);
-            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (::setsid() < 0 || ::chdir(root.c_str()) != 0 || in < 0 || o < 0 || e < 0 ||
-                ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
-                ::_exit(126);
-            if (hold.ignored != 0)
-                std::signal(hold.ignored, SIG_IGN);
-            // Writes are told apart by where they go: other threads and
-            // other files have writes of their own.
-            const bool writes = std::strcmp(hold.call, "write") == 0;
-            const char* argv[] = {STRACE_BINARY, "-qq", "-o", "/dev/null", "-e", trace.c_str(),
-                                  "-e", inject.c_str(), writes ? "-P" : ZUNT_BINARY,
-                                  writes ? err.c_str() : nullptr, writes ? ZUNT_BINARY : nullptr,
-                                  nullptr};
-            ::execve(STRACE_BINARY, const_cast<char**>(argv), envp.data());
-            ::_exit(127);
-        }
     }
 
-    ~Held()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            if (program_ > 0)
-                ::kill(program_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    // Waits, for at most 30 seconds, until `ready` holds.
-    template <typename Ready>
-    void wait_until(const char* what, Ready ready)
-    {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!ready()) {
-            if (std::chrono::steady_clock::now() > until)
-                throw std::runtime_error(std::string("timed out waiting until ") + what);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    // Sends `sig` to the program (strace's child), not to strace.
-    void signal(int sig)
-    {
-        const fs::path children = "/proc/" + std::to_string(pid_) + "/task/" +
-                                  std::to_string(pid_) + "/children";
-        wait_until("the program runs", [&] { return !read_all(children).empty(); });
-        program_ = static_cast<pid_t>(std::stol(read_all(children)));
-        ::kill(program_, sig);
-    }
-
-    // Waits until the program has ended; its exit status, or 128 + the
-    // signal that ended it (strace ends the same way).
-    int finish()
-    {
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    std::string err() const { return read_all(drive_.base() / "stderr"); }
+    // Its exit status, or 128 + the signal that ended it (strace ends the
+    // same way).
+    int finish() { return DetachedRun::finish().shell_status(); }
 
 private:
-    const TempDrive& drive_;
-    pid_t pid_ = -1;
-    pid_t program_ = -1;
+    static testing_support::DetachedOptions options_for(const TempDrive& drive, const Hold& hold)
+    {
+        testing_support::DetachedOptions o;
+        if (hold.stdout_full)
+            o.out = testing_support::Sink::full_device;
+        if (hold.ignored != 0)
+            o.ignored.push_back(hold.ignored);
+        o.wrapper = {strace_binary, "-qq", "-o", "/dev/null",
+                     std::string("-e"), std::string("trace=") + hold.call, "-e",
+                     std::string("inject=") + hold.call + ":delay_exit=1000000:when=" +
+                         std::to_string(hold.from) + (hold.once ? "" : "+")};
+        // Writes are told apart by where they go: other threads and other
+        // files have writes of their own.
+        if (std::strcmp(hold.call, "write") == 0)
+            o.wrapper.insert(o.wrapper.end(), {"-P", (drive.base() / "stderr").string()});
+        return o;
+    }
 };
 
 enum class Instant {
@@ -231,7 +165,7 @@ TEST_P(HeldBreak, TheReportHoldsEveryRemovalAndNothingMoreIsRemoved)
     int removed;
     if (c.instant == Instant::after_a_removal) {
         Held run(drive, Hold{"unlinkat", k});
-        run.wait_until("the file is removed", [&] { return gone(drive) == k; });
+        wait_until("the file is removed", [&] { return gone(drive) == k; });
         run.signal(c.sig);
         EXPECT_EQ(run.finish(), 128 + c.sig);
         removed = k;
@@ -240,7 +174,7 @@ TEST_P(HeldBreak, TheReportHoldsEveryRemovalAndNothingMoreIsRemoved)
         // kth write holds the line of the (k-1)th.
         Held run(drive, Hold{"write", k, true});
         const std::string last = lines_of_first(k - 1);
-        run.wait_until("the line is written",
+        wait_until("the line is written",
                        [&] { return report_of(run.err()).find(last) != std::string::npos; });
         run.signal(c.sig);
         EXPECT_EQ(run.finish(), 128 + c.sig);
@@ -248,7 +182,7 @@ TEST_P(HeldBreak, TheReportHoldsEveryRemovalAndNothingMoreIsRemoved)
     }
 
     EXPECT_EQ(gone(drive), removed);
-    const std::string report = report_of(read_all(drive.base() / "stderr"));
+    const std::string report = report_of(testing_support::read_file(drive.base() / "stderr"));
     const std::size_t from = report.find("DELETED ===> ");
     ASSERT_NE(from, std::string::npos) << report;
     std::string lines = report.substr(from);
@@ -282,7 +216,7 @@ TEST(HeldBreakWithAFullOutput, EndsByTheSignal)
     constexpr int k = 5;
 
     Held run(drive, Hold{"unlinkat", k, false, true});
-    run.wait_until("the file is removed", [&] { return gone(drive) == k; });
+    wait_until("the file is removed", [&] { return gone(drive) == k; });
     run.signal(SIGTERM);
     EXPECT_EQ(run.finish(), 128 + SIGTERM);
     EXPECT_EQ(gone(drive), k);
@@ -302,7 +236,7 @@ TEST(HeldBreakIgnoredFromTheStart, LeavesTheSweepToFinish)
     constexpr int k = 5;
 
     Held run(drive, Hold{"unlinkat", k, true, false, SIGHUP});
-    run.wait_until("the file is removed", [&] { return gone(drive) == k; });
+    wait_until("the file is removed", [&] { return gone(drive) == k; });
     run.signal(SIGHUP);
     EXPECT_EQ(run.finish(), 0);
     EXPECT_EQ(gone(drive), files);
@@ -323,12 +257,12 @@ TEST(Killed, LosesAtMostTheLineOfTheFileBeingRemoved)
     constexpr int k = 5;
 
     Held run(drive, Hold{"unlinkat", k});
-    run.wait_until("the file is removed", [&] { return gone(drive) == k; });
+    wait_until("the file is removed", [&] { return gone(drive) == k; });
     run.signal(SIGKILL);
     EXPECT_EQ(run.finish(), 128 + SIGKILL);
 
     EXPECT_EQ(gone(drive), k);
-    const std::string report = report_of(read_all(drive.base() / "stderr"));
+    const std::string report = report_of(testing_support::read_file(drive.base() / "stderr"));
     EXPECT_NE(report.find(lines_of_first(k - 1)), std::string::npos) << report;
 }
 

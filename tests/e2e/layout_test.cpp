@@ -13,7 +13,6 @@
 #include "checks.h"
 #include "program_screen.h"
 #include "screen_model.h"
-#include "temp_drive.h"
 #include "tmux_pane.h"
 #include "zunt_text.h"
 

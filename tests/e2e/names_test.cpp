@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "checks.h"
-#include "temp_drive.h"
 #include "tmux_pane.h"
 #include "zunt_text.h"
 

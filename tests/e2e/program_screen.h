@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "screen_model.h"
-#include "temp_drive.h"
 #include "tmux_pane.h"
 #include "zunt_text.h"
 

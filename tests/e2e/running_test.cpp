@@ -15,7 +15,6 @@
 
 #include "checks.h"
 #include "program_screen.h"
-#include "temp_drive.h"
 #include "tmux_pane.h"
 #include "zunt_text.h"
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "checks.h"
-#include "temp_drive.h"
 #include "tmux_pane.h"
 #include "zunt_text.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "confined.h"
-#include "temp_drive.h"
+#include "tmux_pane.h"
 
 namespace e2e {
 namespace {

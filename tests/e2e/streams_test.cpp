@@ -20,11 +20,9 @@
 #include "checks.h"
 #include "program_screen.h"
 #include "screen_model.h"
-#include "temp_drive.h"
 #include "tmux_pane.h"
 #include "zunt_text.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -102,92 +100,25 @@ INSTANTIATE_TEST_SUITE_P(
                size_name(std::get<1>(info.param));
     });
 
-struct Detached {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_all(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Where standard output or standard error goes: a file beside the drive,
-// a pipe whose reader has gone, or a device that is always full.
-enum class Sink { file, closed_pipe, full_device };
+using testing_support::Detached;
+using testing_support::Sink;
 
 struct Streams {
     Sink out = Sink::file;
     Sink err = Sink::file;
 };
 
-// Opens what `sink` stands for as descriptor `fd` of the child (a file
-// at `path`); false when that fails.
-bool open_sink(Sink sink, int fd, const fs::path& path, int pipe_end)
+// Runs the program with no terminal, standard output and standard error
+// into files beside the drive (or where `streams` says). TERM names a
+// terminal that could show colours, to show it is not what decides.
+Detached run_without_terminal(const TempDrive& drive, Streams streams = {})
 {
-    int got = sink == Sink::file ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
-              : sink == Sink::full_device ? ::open("/dev/full", O_WRONLY)
-                                          : pipe_end;
-    return got >= 0 && ::dup2(got, fd) >= 0;
-}
-
-// Runs the program in a session of its own, so without a controlling
-// terminal, from the drive's root with it as C:, standard input from
-// /dev/null and the other two into files beside the drive (or where
-// `streams` says). TERM names a terminal that could show colours, to show
-// it is not what decides.
-Detached run_detached(const TempDrive& drive, Streams streams = {})
-{
-    const fs::path root = fs::canonical(drive.root());
-    const fs::path out = drive.base() / "stdout", err = drive.base() / "stderr";
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string var = *e;
-        if (var.rfind("ZUNT_DRIVE_", 0) != 0 && var.rfind("NO_COLOR=", 0) != 0 &&
-            var.rfind("TERM=", 0) != 0)
-            env.push_back(var);
-    }
-    env.push_back("ZUNT_DRIVE_C=" + root.string());
-    env.push_back("TERM=xterm-256color");
-    std::vector<char*> envp;
-    for (std::string& v : env)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-
-    // A pipe with no reader: its read end is closed before the program
-    // starts.
-    int gone[2];
-    if (::pipe2(gone, O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    ::close(gone[0]);
-    pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-    if (pid == 0) {
-        // The program sweeps its whole drive: it starts only inside the
-        // throw-away one.
-        if (::setsid() < 0 || ::chdir(root.c_str()) != 0)
-            ::_exit(126);
-        int in = ::open("/dev/null", O_RDONLY);
-        if (in < 0 || ::dup2(in, 0) < 0 || !open_sink(streams.out, 1, out, gone[1]) ||
-            !open_sink(streams.err, 2, err, gone[1]))
-            ::_exit(126);
-        char* argv[] = {const_cast<char*>(ZUNT_BINARY), nullptr};
-        ::execve(ZUNT_BINARY, argv, envp.data());
-        ::_exit(127);
-    }
-    ::close(gone[1]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Detached d;
-    d.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    d.out = read_all(out);
-    d.err = read_all(err);
-    return d;
+    testing_support::DetachedOptions options;
+    options.out = streams.out;
+    options.err = streams.err;
+    options.unset_env = {"NO_COLOR", "TERM"};
+    options.set_env = {"TERM=xterm-256color"};
+    return testing_support::run_detached(drive, options);
 }
 
 // The lines of `text` split at LF, trailing blanks removed, without the
@@ -231,7 +162,7 @@ TEST(NoTerminal, ConsoleTextGoesToStandardErrorAsPlainText)
     while (!want_lines.empty() && want_lines.back().empty())
         want_lines.pop_back();
 
-    Detached d = run_detached(drive);
+    Detached d = run_without_terminal(drive);
 
     EXPECT_EQ(d.status, 0) << d.err;
     EXPECT_EQ(d.out, "\r\n\r\n\r\n\r\n\r\n\r\n");
@@ -313,7 +244,7 @@ TEST_P(BrokenStdout, IsReportedOnceAndTheSweepGoesOn)
     TempDrive drive;
     const std::string want = make_six_hundred(drive);
 
-    Detached d = run_detached(drive, Streams{c.sink, Sink::file});
+    Detached d = run_without_terminal(drive, Streams{c.sink, Sink::file});
     const Split got = split_stderr(d.err);
 
     EXPECT_EQ(d.status, 1) << d.err;
@@ -347,7 +278,7 @@ TEST_P(BrokenReport, EndsTheSweepBeforeAnyRemoval)
     make_six_hundred(drive);
     const std::vector<std::string> before = drive.tree();
 
-    Detached d = run_detached(drive, Streams{Sink::file, c.sink});
+    Detached d = run_without_terminal(drive, Streams{Sink::file, c.sink});
 
     EXPECT_EQ(d.status, 1);
     EXPECT_EQ(drive.tree(), before);

@@ -13,6 +13,12 @@
 
 namespace e2e {
 
+// The throw-away drive and the files on it (tests/support/posix/).
+using testing_support::make_dir;
+using testing_support::make_file;
+using testing_support::remove_tree;
+using testing_support::TempDrive;
+
 // One tmux server of a test's own, on a socket in the test's directory.
 // The server, and whatever still runs in it, goes away with the object.
 class TmuxServer {

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sandbox.h"
+#include "helpers.h"
 
 namespace hostile {
 namespace {
@@ -135,24 +135,24 @@ TEST_P(Depth, SweepsWhatFitsAndPassesOverTheRestOnce)
 {
     const DepthCase& c = GetParam();
     SCOPED_TRACE(c.guards);
-    Sandbox box;
+    TempDrive box;
     fill_with_bait(box.outside());
     const Snapshot outside_before = snapshot(box.outside());
 
     Fd bottom;
     for (std::size_t i = 0; i < c.chains.size(); ++i) {
-        Fd b = build_chain(box.drive(), c.chains[i], c.marks);
+        Fd b = build_chain(box.root(), c.chains[i], c.marks);
         if (i == 0)
             bottom = std::move(b);
     }
 
-    RunOptions options;
+    DetachedOptions options;
     options.open_files = 1024;
     if (c.start_at_bottom) {
         options.cwd_fd = bottom.get();
         options.memcheck = true;  // a text that was never written is only seen there
     }
-    RunResult r = run_zunt(box, options);
+    Detached r = run_detached(box, options);
     bottom.reset();
     SCOPED_TRACE(r.describe());
 
@@ -169,7 +169,7 @@ TEST_P(Depth, SweepsWhatFitsAndPassesOverTheRestOnce)
         for (int m : c.marks)
             if (m > fits && m <= chain.levels)
                 want_left.insert(m);
-        EXPECT_EQ(marks_left(box.drive(), chain, c.marks), want_left)
+        EXPECT_EQ(marks_left(box.root(), chain, c.marks), want_left)
             << "chain " << chain.name << ": every level down to " << fits
             << " is swept, none below";
         if (fits < chain.levels)

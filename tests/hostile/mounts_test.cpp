@@ -11,7 +11,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 
-#include "sandbox.h"
+#include "helpers.h"
 
 namespace hostile {
 namespace {
@@ -78,7 +78,7 @@ TEST_P(Mounts, AMountInsideTheDriveIsPassedOver)
         GTEST_SKIP() << "mounting needs root";
 
     private_mounts();
-    Sandbox box;
+    TempDrive box;
     fill_with_bait(box.outside());
     make_file(box.at("a.bak"));
     make_dir(box.at("m/point"));
@@ -88,8 +88,8 @@ TEST_P(Mounts, AMountInsideTheDriveIsPassedOver)
     const char* type = c.source == Source::tmpfs ? "tmpfs" : nullptr;
     unsigned long flags = c.source == Source::tmpfs ? 0 : MS_BIND;
     std::string source = c.source == Source::tmpfs    ? std::string("zunt-hostile")
-                         : c.source == Source::outside ? box.outside()
-                                                       : box.drive();
+                         : c.source == Source::outside ? box.outside().string()
+                                                       : box.root().string();
     Mount mount(source, point, type, flags, c.source == Source::tmpfs ? "size=1m" : nullptr);
     if (!mount.mounted())
         GTEST_SKIP() << "cannot mount here: " << mount.error();
@@ -103,7 +103,7 @@ TEST_P(Mounts, AMountInsideTheDriveIsPassedOver)
     const Snapshot inside_before = snapshot(point);
     const Snapshot outside_before = snapshot(box.outside());
 
-    RunResult r = run_zunt(box);
+    Detached r = run_detached(box);
     SCOPED_TRACE(r.describe());
 
     // The drive seen again through its own bind mount loses the drive's
@@ -116,8 +116,8 @@ TEST_P(Mounts, AMountInsideTheDriveIsPassedOver)
     EXPECT_EQ(not_deleted_count(r.err), witness ? 1u : 0u) << "the drive was swept twice";
     EXPECT_EQ(r.status, witness ? 1 : 0);
     EXPECT_EQ(diagnostics(r.err), std::vector<std::string>{});
-    EXPECT_FALSE(exists(box.at("a.bak")));
-    EXPECT_FALSE(exists(box.at("zz.tmp")));
+    EXPECT_FALSE(box.exists("a.bak"));
+    EXPECT_FALSE(box.exists("zz.tmp"));
 }
 
 // A bind mount shares the device number of the drive, so a device check

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "sandbox.h"
+#include "helpers.h"
 
 namespace hostile {
 namespace {
@@ -71,28 +71,28 @@ bool valid_utf8(const std::string& s)
 
 TEST(Names, AreMatchedAsDataAndShownAsData)
 {
-    Sandbox box;
+    TempDrive box;
     fill_with_bait(box.outside());
     const Snapshot outside_before = snapshot(box.outside());
     std::size_t want_deleted = 0;
     for (const NameCase& c : cases) {
         if (c.dir) {
             make_dir(box.at(c.name));
-            make_file(box.at(c.name) + "/in.bak");
+            make_file(box.at(c.name).string() + "/in.bak");
         } else {
             make_file(box.at(c.name));
         }
         want_deleted += c.removed;
     }
 
-    RunResult r = run_zunt(box);
+    Detached r = run_detached(box);
     SCOPED_TRACE(r.describe());
 
     for (const NameCase& c : cases) {
-        const std::string path = c.dir ? box.at(c.name) + "/in.bak" : box.at(c.name);
+        const std::string path = c.dir ? box.at(c.name).string() + "/in.bak" : box.at(c.name).string();
         EXPECT_EQ(exists(path), !c.removed) << c.guards;
         if (c.dir) {
-            EXPECT_TRUE(exists(box.at(c.name))) << "a directory is never removed: " << c.guards;
+            EXPECT_TRUE(box.exists(c.name)) << "a directory is never removed: " << c.guards;
         }
     }
     EXPECT_EQ(snapshot(box.outside()), outside_before);

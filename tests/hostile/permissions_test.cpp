@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "sandbox.h"
+#include "helpers.h"
 
 namespace hostile {
 namespace {
@@ -73,11 +73,11 @@ TEST(Permissions, WhatTheUserMayNotDoIsReportedAndTheRestIsSwept)
         }
     };
 
-    Sandbox box;
-    if (root && !reachable_by_others(box.drive()))
+    TempDrive box;
+    if (root && !reachable_by_others(box.root()))
         GTEST_SKIP() << "nobody cannot reach the temporary directory " << box.base()
                      << " (set TMPDIR to a directory everyone may enter)";
-    give(box.drive());
+    give(box.root());
     fill_with_bait(box.outside());
     const Snapshot outside_before = snapshot(box.outside());
 
@@ -90,14 +90,14 @@ TEST(Permissions, WhatTheUserMayNotDoIsReportedAndTheRestIsSwept)
         give(box.at(p));
     for (const Denied& d : denied) {
         make_dir(box.at(d.dir));
-        make_file(box.at(d.dir) + "/" + d.file);
-        make_dir(box.at(d.dir) + "/inner");
+        make_file(box.at(d.dir).string() + "/" + d.file);
+        make_dir(box.at(d.dir).string() + "/inner");
         ASSERT_EQ(::chmod(box.at(d.dir).c_str(), d.mode), 0);
     }
 
-    RunOptions options;
+    DetachedOptions options;
     options.as_nobody = root;
-    RunResult r = run_zunt(box, options);
+    Detached r = run_detached(box, options);
     SCOPED_TRACE(r.describe());
 
     // Looking in needs the permissions the program lacked.
@@ -111,18 +111,18 @@ TEST(Permissions, WhatTheUserMayNotDoIsReportedAndTheRestIsSwept)
 
     // Everything the user may remove is gone, and reported so.
     for (const char* gone : {"a.bak", "sub/z.tmp", "zz.old"}) {
-        EXPECT_FALSE(exists(box.at(gone))) << gone;
+        EXPECT_FALSE(box.exists(gone)) << gone;
     }
     EXPECT_EQ(report_of(lines, "C:\\\\a.bak"), "DELETED ===> C:\\\\a.bak");
     EXPECT_EQ(report_of(lines, "C:\\sub\\z.tmp"), "DELETED ===> C:\\sub\\z.tmp");
     // Read-only is refused, for root as for anyone.
-    EXPECT_TRUE(exists(box.at("ro.bak")));
+    EXPECT_TRUE(box.exists("ro.bak"));
     EXPECT_EQ(report_of(lines, "C:\\\\ro.bak"), "NOT DELETED ===> C:\\\\ro.bak (read-only)");
 
     for (const Denied& d : denied) {
         SCOPED_TRACE(d.guards);
         const std::string file = std::string(d.dir) + "/" + d.file;
-        EXPECT_TRUE(exists(box.at(file))) << file;
+        EXPECT_TRUE(box.exists(file)) << file;
         std::string expect = d.expect;
         if (expect.starts_with("zunt: ")) {
             EXPECT_EQ(std::count(diags.begin(), diags.end(), expect), 1) << expect;

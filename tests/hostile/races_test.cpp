@@ -16,7 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "sandbox.h"
+#include "helpers.h"
 
 namespace hostile {
 namespace {
@@ -44,11 +44,11 @@ void make_chain(const std::string& top, int depth)
 }
 
 // The mover runs until told to stop; it is given the sandbox and a seed.
-using Mover = std::function<void(const Sandbox&, std::atomic<bool>&, unsigned)>;
+using Mover = std::function<void(const TempDrive&, std::atomic<bool>&, unsigned)>;
 
 struct RaceCase {
     const char* name;
-    std::function<void(const Sandbox&)> build;  // a fresh drive
+    std::function<void(const TempDrive&)> build;  // a fresh drive
     Mover mover;
     const char* guards;
 };
@@ -56,10 +56,10 @@ struct RaceCase {
 void PrintTo(const RaceCase& c, std::ostream* os) { *os << c.name; }
 
 // The directory that is swapped, named like a matching file.
-std::string swapped(const Sandbox& box) { return box.at("top/d.bak"); }
-std::string parked(const Sandbox& box) { return box.base() + "/park/d.bak"; }
+std::string swapped(const TempDrive& box) { return box.at("top/d.bak"); }
+std::string parked(const TempDrive& box) { return box.base().string() + "/park/d.bak"; }
 
-void build_swap_drive(const Sandbox& box)
+void build_swap_drive(const TempDrive& box)
 {
     make_dir(box.at("top"));
     fill_with_bait(swapped(box));
@@ -70,7 +70,7 @@ void build_swap_drive(const Sandbox& box)
 
 // Rename the directory away (beside the drive), put a link to the
 // outside tree in its place, take the link away and rename it back.
-void rename_and_link(const Sandbox& box, std::atomic<bool>& stop, unsigned)
+void rename_and_link(const TempDrive& box, std::atomic<bool>& stop, unsigned)
 {
     const std::string real = swapped(box), park = parked(box);
     while (!stop) {
@@ -85,7 +85,7 @@ void rename_and_link(const Sandbox& box, std::atomic<bool>& stop, unsigned)
 
 // The same in one step: the directory and a link to the outside tree
 // trade places atomically, back and forth.
-void exchange_with_link(const Sandbox& box, std::atomic<bool>& stop, unsigned)
+void exchange_with_link(const TempDrive& box, std::atomic<bool>& stop, unsigned)
 {
     const std::string real = swapped(box), park = parked(box);
     while (!stop) {
@@ -101,7 +101,7 @@ void exchange_with_link(const Sandbox& box, std::atomic<bool>& stop, unsigned)
 
 // Three chains deeper than the open handles, a link to the outside tree
 // in one of them, and matching files all the way down.
-void build_chains_drive(const Sandbox& box)
+void build_chains_drive(const TempDrive& box)
 {
     for (const char* top : {"r/a", "r/b", "r/c"})
         make_chain(box.at(top), chain_depth);
@@ -111,14 +111,14 @@ void build_chains_drive(const Sandbox& box)
 
 // Cuts a chain at a random depth and hangs the part below onto the end
 // of another (or the same) chain, or right under the drive's root.
-void rename_around(const Sandbox& box, std::atomic<bool>& stop, unsigned seed)
+void rename_around(const TempDrive& box, std::atomic<bool>& stop, unsigned seed)
 {
     std::mt19937 random(seed);
     const char* tops[] = {"r/a", "r/b", "r/c"};
     std::uniform_int_distribution<int> pick_top(0, 2), pick_depth(1, chain_depth);
     while (!stop) {
         std::string from = chain(box.at(tops[pick_top(random)]), pick_depth(random));
-        std::string onto = random() % 8 == 0 ? box.at("loose")
+        std::string onto = random() % 8 == 0 ? box.at("loose").string()
                                              : chain(box.at(tops[pick_top(random)]),
                                                      pick_depth(random) / 2) + "/n";
         if (::rename(from.c_str(), onto.c_str()) != 0)
@@ -132,26 +132,26 @@ TEST_P(Races, TheSweepNeverLeavesTheDrive)
 {
     const RaceCase& c = GetParam();
     SCOPED_TRACE(c.guards);
-    Sandbox box;
+    TempDrive box;
     fill_with_bait(box.outside());
-    make_dir(box.base() + "/park/bait");
-    fill_with_bait(box.base() + "/park/bait");
+    make_dir(box.base().string() + "/park/bait");
+    fill_with_bait(box.base().string() + "/park/bait");
     const Snapshot outside_before = snapshot(box.outside());
-    const Snapshot park_bait_before = snapshot(box.base() + "/park/bait");
+    const Snapshot park_bait_before = snapshot(box.base().string() + "/park/bait");
 
     const auto deadline = std::chrono::steady_clock::now() + time_bound;
     int sweeps = 0, passed_over = 0;
     for (; sweeps < max_sweeps && std::chrono::steady_clock::now() < deadline; ++sweeps) {
-        remove_tree(box.drive());
+        remove_tree(box.root());
         remove_tree(parked(box));
-        make_dir(box.drive());
+        make_dir(box.root());
         c.build(box);
 
         std::atomic<bool> stop = false;
         std::thread mover(c.mover, std::cref(box), std::ref(stop), static_cast<unsigned>(sweeps));
-        RunOptions options;
+        DetachedOptions options;
         options.time_limit_s = 60;
-        RunResult r = run_zunt(box, options);
+        Detached r = run_detached(box, options);
         stop = true;
         mover.join();
 
@@ -160,7 +160,7 @@ TEST_P(Races, TheSweepNeverLeavesTheDrive)
         ASSERT_FALSE(r.killed);
         ASSERT_TRUE(r.status == 0 || r.status == 1);
         ASSERT_EQ(snapshot(box.outside()), outside_before);
-        ASSERT_EQ(snapshot(box.base() + "/park/bait"), park_bait_before);
+        ASSERT_EQ(snapshot(box.base().string() + "/park/bait"), park_bait_before);
         ASSERT_TRUE(only_line_breaks(r.out));
         passed_over += r.status;
     }

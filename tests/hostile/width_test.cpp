@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "sandbox.h"
+#include "helpers.h"
 
 namespace hostile {
 namespace {
@@ -37,7 +37,7 @@ TEST(Width, AHugeDirectoryIsSweptInFullWithBoundedMemory)
     const char* exts[] = {".bak", ".TMP", ".old", ".Cps", ".$$$"};
     const char* misses[] = {".txt", ".bakup", ".tmp.txt", ".ol", ""};
 
-    Sandbox box;
+    TempDrive box;
     make_dir(box.at("wide"));
     int dir = ::open(box.at("wide").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dir, 0);
@@ -57,10 +57,10 @@ TEST(Width, AHugeDirectoryIsSweptInFullWithBoundedMemory)
     // The same program on an empty drive, started from this process as it
     // is now: what the peak owes to the program itself and to the copy of
     // the test process that fork makes.
-    Sandbox empty;
-    RunResult baseline = run_zunt(empty);
+    TempDrive empty;
+    Detached baseline = run_detached(empty);
 
-    RunResult r = run_zunt(box);
+    Detached r = run_detached(box);
     SCOPED_TRACE(r.describe());
     std::printf("peak RSS: %ld kB on %d entries, %ld kB on an empty drive\n", r.max_rss_kb,
                 entries, baseline.max_rss_kb);
@@ -70,7 +70,7 @@ TEST(Width, AHugeDirectoryIsSweptInFullWithBoundedMemory)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(deleted_count(r.err), static_cast<std::size_t>(matching) + 1);
-    EXPECT_FALSE(exists(box.at("wide/~last/inner.bak")));
+    EXPECT_FALSE(box.exists("wide/~last/inner.bak"));
     EXPECT_LT(r.max_rss_kb, rss_bound_kb);
 
     int left = 0, left_matching = 0;
