@@ -15,6 +15,7 @@
 #include "common/listing.h"
 #include "host.h"
 #include "platform/search.h"
+#include "posix/entries.h"
 #include "posix/syscalls.h"
 
 namespace platform::posix {
@@ -60,10 +61,11 @@ int attributes(const Directory* dir, const Listing& listing, const ListedEntry& 
 {
     unsigned char type = e.facts.type;
     if (type == DT_UNKNOWN) {
-        struct stat st;
-        if (dir == nullptr || posix::sys.fstatat(dir->fd.get(), listing.c_name(e), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (dir == nullptr)
             return -1;
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+        type = posix::entry_type(dir->fd.get(), listing.c_name(e), type);
+        if (type == DT_UNKNOWN)
+            return -1;
     }
     mode_t mode = type == DT_DIR ? S_IFDIR : type == DT_REG ? S_IFREG : type == DT_LNK ? S_IFLNK : S_IFIFO;
     return attributes_of(listing.name(e), mode | 0200);

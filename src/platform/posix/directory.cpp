@@ -4,6 +4,7 @@
 // (openat2), it refuses any symbolic link and any mount point on the way.
 #include "posix/directory.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -43,44 +44,48 @@ int open_quietly(Open open)
 
 #ifdef __linux__
 // Whether the kernel confines opens itself (openat2); cleared for good the
-// first time it answers that it does not.
-bool kernel_confines = true;
+// first time it answers that it does not. The read-ahead's readers open
+// through it too, on their own threads.
+std::atomic<bool> kernel_confines{true};
 
-// Opens `name` inside `dirfd` with the kernel refusing any symbolic link
-// and any mount point on the way. Returns false when the kernel cannot
-// do so; then `fd` is unset and nothing is recorded.
-bool open_confined(int dirfd, const char* name, UniqueFd& fd)
+bool confining()
 {
-    if (!kernel_confines)
-        return false;
-    fd.reset(open_dir_confined(dirfd, name));
-    if (fd.valid())
-        return true;
-    if (kernel_cannot_confine(errno)) {
-        kernel_confines = false;
-        return false;
-    }
-    if (errno == EXDEV)
-        fail_at_drive_edge();
-    else
-        fail_errno(errno);
-    return true;
+    return kernel_confines.load(std::memory_order_relaxed);
+}
+
+// Opens `name` inside `dirfd` through openat2, with the kernel refusing
+// any symbolic link and any mount point on the way.
+int open_dir_confined(int dirfd, const char* name)
+{
+    return open_quietly([dirfd, name](int flags) {
+        struct open_how how = {};
+        how.flags = static_cast<std::uint64_t>(flags);
+        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        return static_cast<int>(sys.openat2(dirfd, name, &how, sizeof how));
+    });
+}
+
+// Whether openat2 failing with `err` says the kernel cannot confine
+// opens at all (an old kernel, or a filter that forbids the call).
+bool kernel_cannot_confine(int err)
+{
+    return err == ENOSYS || err == EPERM || err == EINVAL || err == E2BIG;
 }
 #endif
 
 // Checks that the handle `fd` just opened is a directory on the mount of
-// `root`; fills `id`.
-bool on_the_drive(const UniqueFd& fd, const Identity& root, Identity& id)
+// `root`; fills `id`. Returns 0 or why not.
+int on_the_drive(const UniqueFd& fd, const Identity& root, Identity& id)
 {
     Identity here;
-    if (!identify(fd.get(), here))
-        return false;
+    if (int err = identify(fd.get(), here))
+        return err;
     if (!S_ISDIR(here.mode))
-        return fail_errno(ENOTDIR), false;
+        return ENOTDIR;
     if (!same_mount(here, root))
-        return fail_at_drive_edge(), false;
+        return EXDEV;
     id = here;
-    return true;
+    return 0;
 }
 
 #if defined(O_PATH)
@@ -96,67 +101,55 @@ constexpr int search_only_flags = ZUNT_SEARCH_ONLY | O_DIRECTORY | O_NOFOLLOW | 
 // entered, as on DOS, and held by a handle that can only search it: what
 // is inside can be opened and removed by name, but listing it fails, and
 // says why. Refused (as the read was) when it may not be searched either.
-UniqueFd open_search_only(int dirfd, const char* name, const Identity& root, Identity& id)
+int open_search_only(int dirfd, const char* name, const Identity& root, UniqueFd& out, Identity& id)
 {
 #ifdef ZUNT_SEARCH_ONLY
     UniqueFd fd;
 #ifdef __linux__
-    if (kernel_confines) {
+    if (confining()) {
         struct open_how how = {};
         how.flags = static_cast<std::uint64_t>(search_only_flags);
         how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
         fd.reset(static_cast<int>(sys.openat2(dirfd, name, &how, sizeof how)));
         if (!fd.valid() && errno == EXDEV)
-            return fail_at_drive_edge(), UniqueFd{};
+            return EXDEV;
     }
 #endif
     if (!fd.valid()) {
         fd.reset(sys.openat(dirfd, name, search_only_flags));
-        if (fd.valid() && !on_the_drive(fd, root, id))
-            return {};
+        if (fd.valid())
+            if (int err = on_the_drive(fd, root, id))
+                return err;
     }
     // Looking up "." in it needs the right to search it.
-    if (fd.valid() && sys.faccessat(fd.get(), ".", X_OK, AT_EACCESS) == 0)
-        return fd;
+    if (fd.valid() && sys.faccessat(fd.get(), ".", X_OK, AT_EACCESS) == 0) {
+        out = std::move(fd);
+        return 0;
+    }
 #else
-    (void)dirfd, (void)name, (void)root, (void)id;
+    (void)dirfd, (void)name, (void)root, (void)out, (void)id;
 #endif
-    fail_errno(EACCES);
-    return {};
+    return EACCES;
 }
 
-// Opens `name` inside `dirfd` as a directory on the mount of `root`,
-// never through a symbolic link. `id` is filled when the identity had to
-// be taken anyway; otherwise it is left unknown, to be taken only if the
-// handle is ever closed.
-UniqueFd open_subdir(int dirfd, const char* name, const Identity& root, Identity& id)
+// Records what open_subdir said.
+void fail_open(int err)
 {
-    id = {};
-#ifdef __linux__
-    UniqueFd confined;
-    if (open_confined(dirfd, name, confined)) {
-        if (!confined.valid() && errno == EACCES)
-            return open_search_only(dirfd, name, root, id);
-        return confined;
-    }
-#endif
-    UniqueFd fd(open_dir(dirfd, name));
-    if (!fd.valid()) {
-        if (errno == EACCES)
-            return open_search_only(dirfd, name, root, id);
-        fail_errno(errno);
-        return {};
-    }
-    if (!on_the_drive(fd, root, id))
-        return {};
-    return fd;
+    if (err == EXDEV)
+        fail_at_drive_edge();
+    else
+        fail_errno(err);
 }
 
 // The identity of `dir`, taken now if it was not yet.
 const Identity& identity_of(host::Directory& dir)
 {
-    if (!dir.id.known() && !identify(dir.fd.get(), dir.id))
-        dir.id = {};
+    if (!dir.id.known()) {
+        if (int err = identify(dir.fd.get(), dir.id)) {
+            fail_errno(err);
+            dir.id = {};
+        }
+    }
     return dir.id;
 }
 
@@ -167,27 +160,37 @@ int open_dir(int dirfd, const char* name)
     return open_quietly([dirfd, name](int flags) { return sys.openat(dirfd, name, flags); });
 }
 
+int open_subdir(int dirfd, const char* name, const Identity& root, UniqueFd& out, Identity& id)
+{
+    id = {};
+    out.reset();
 #ifdef __linux__
-int open_dir_confined(int dirfd, const char* name)
-{
-    return open_quietly([dirfd, name](int flags) {
-        struct open_how how = {};
-        how.flags = static_cast<std::uint64_t>(flags);
-        how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        return static_cast<int>(sys.openat2(dirfd, name, &how, sizeof how));
-    });
-}
-
-bool kernel_cannot_confine(int err)
-{
-    return err == ENOSYS || err == EPERM || err == EINVAL || err == E2BIG;  // an old kernel, or a filter
-}
+    if (confining()) {
+        out.reset(open_dir_confined(dirfd, name));
+        if (out.valid())
+            return 0;
+        int err = errno;
+        if (!kernel_cannot_confine(err))
+            return err == EACCES ? open_search_only(dirfd, name, root, out, id) : err;
+        kernel_confines.store(false, std::memory_order_relaxed);
+    }
 #endif
+    out.reset(open_dir(dirfd, name));
+    if (!out.valid()) {
+        int err = errno;
+        return err == EACCES ? open_search_only(dirfd, name, root, out, id) : err;
+    }
+    if (int err = on_the_drive(out, root, id)) {
+        out.reset();
+        return err;
+    }
+    return 0;
+}
 
 void forget_confinement()
 {
 #ifdef __linux__
-    kernel_confines = true;
+    kernel_confines.store(true, std::memory_order_relaxed);
 #endif
 }
 
@@ -204,8 +207,9 @@ bool is_open(const Directory& dir)
 
 bool open_below(const Directory& root, const Directory& parent, const std::string& name, Directory& out)
 {
-    out.fd = open_subdir(parent.fd.get(), name.c_str(), root.id, out.id);
-    return out.fd.valid();
+    if (int err = open_subdir(parent.fd.get(), name.c_str(), root.id, out.fd, out.id))
+        return fail_open(err), false;
+    return true;
 }
 
 std::string stored_name(const Directory&, const std::string& asked)
@@ -233,8 +237,9 @@ void close(Directory& dir)
 bool reopen_as_parent(const Directory& root, const Directory& child, Directory& dir)
 {
     Directory up;
-    up.fd = open_subdir(child.fd.get(), "..", root.id, up.id);
-    if (!up.fd.valid() || !same_file(identity_of(up), dir.id))
+    if (int err = open_subdir(child.fd.get(), "..", root.id, up.fd, up.id))
+        return fail_open(err), false;
+    if (!same_file(identity_of(up), dir.id))
         return false;
     dir.fd = std::move(up.fd);
     return true;

@@ -70,8 +70,8 @@ bool open_root(int letter, const char* path, host::Directory& root)
         return fail_errno(errno), false;
     host_paths[letter] = real;
     std::free(real);
-    if (!identify(fd.get(), root.id))
-        return false;
+    if (int err = identify(fd.get(), root.id))
+        return fail_errno(err), false;
     root.fd = std::move(fd);
     present[letter] = true;
     return true;
@@ -84,8 +84,9 @@ host::StartDrive default_drive(const std::string& here_path)
     host::StartDrive c{2, {}, {}};
     UniqueFd top(sys.openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     Identity top_identity;
-    if (!top.valid() || !identify(top.get(), top_identity)) {
-        fail_errno(errno);
+    int err = top.valid() ? identify(top.get(), top_identity) : errno;
+    if (err != 0) {
+        fail_errno(err);
         warn("the working directory");
         platform::exit(2);
     }
@@ -93,7 +94,7 @@ host::StartDrive default_drive(const std::string& here_path)
     while (!names.empty()) {
         UniqueFd up(sys.openat(top.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         Identity up_identity;
-        if (!up.valid() || !identify(up.get(), up_identity) ||
+        if (!up.valid() || identify(up.get(), up_identity) != 0 ||
             !same_mount(up_identity, top_identity) || up_identity.ino == top_identity.ino)
             break;
         c.below.insert(c.below.begin(), names.back());

@@ -5,12 +5,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "posix/errors.h"
 #include "posix/syscalls.h"
 
 namespace platform::posix {
 
-bool identify(int fd, Identity& id)
+int identify(int fd, Identity& id)
 {
 #if defined(__linux__) && defined(STATX_MNT_ID)
     struct statx stx;
@@ -19,19 +18,19 @@ bool identify(int fd, Identity& id)
         id.ino = stx.stx_ino;
         id.mode = stx.stx_mode;
         id.mount = (stx.stx_mask & STATX_MNT_ID) ? stx.stx_mnt_id : 0;
-        return true;
+        return 0;
     }
     if (errno != ENOSYS)
-        return fail_errno(errno), false;
+        return errno;
 #endif
     struct stat st;
     if (sys.fstat(fd, &st) != 0)
-        return fail_errno(errno), false;
+        return errno;
     id.dev = st.st_dev;
     id.ino = st.st_ino;
     id.mode = st.st_mode;
     id.mount = 0;
-    return true;
+    return 0;
 }
 
 bool same_file(const Identity& a, const Identity& b)

@@ -18,9 +18,9 @@ struct Identity {
     bool known() const { return dev != 0 || ino != 0; }
 };
 
-// Fills `id` for the open handle `fd`. Returns false, with the reason
-// recorded, when the handle cannot be examined.
-bool identify(int fd, Identity& id);
+// Fills `id` for the open handle `fd`. Returns 0, or the errno value
+// that says why the handle cannot be examined; records nothing.
+int identify(int fd, Identity& id);
 
 // Whether `a` and `b` are the same directory (both known).
 bool same_file(const Identity& a, const Identity& b);

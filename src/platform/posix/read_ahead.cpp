@@ -65,6 +65,8 @@ void ReadAhead::listed(int dirfd, std::string_view text, const Listing& listing)
         s.ahead.clear();
         s.ahead_bytes = 0;
         s.drive = drive;
+        if (identify(dirfd, s.mount) != 0)
+            s.mount = {};  // nothing opens on it: the sweep reads for itself
     }
     auto known = s.ahead.find(key);
     bool on_offer = known != s.ahead.end() && known->second;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/listing.h"
+#include "posix/identity.h"
 #include "posix/read_ahead.h"
 #include "posix/unique_fd.h"
 
@@ -70,6 +71,7 @@ struct ReadAhead::State {
         std::string key;
         std::uint64_t refill = 0;  // serial of the directory whose next names to read
         std::string after;         // a refill keeps the names after this one
+        Identity mount;            // a directory on the drive's mount, to stay on
     };
 
     struct Result {
@@ -99,7 +101,6 @@ struct ReadAhead::State {
     std::condition_variable idle;  // settle() waits here
     std::vector<std::thread> threads;
     std::atomic<bool> stopping{false};
-    std::atomic<bool> kernel_confines{true};
     std::atomic<std::size_t> live_handles{0};
     std::atomic<std::size_t> most_handles{0};
 
@@ -110,6 +111,7 @@ struct ReadAhead::State {
     std::size_t ahead_bytes = 0;
     std::string sweep;
     char drive = 0;
+    Identity mount;  // of the drive's directories (the first one listed)
     unsigned busy = 0;      // readers with a job in hand
     unsigned waiting = 0;   // readers waiting for one
     bool window_full = false;
@@ -136,7 +138,6 @@ struct ReadAhead::State {
     bool add_open(const std::string& key, Shared fd, std::vector<std::string> names, bool more);
     void offer(int dirfd, const std::string& key, const Listing& listing);
     void forget_passed(const std::string& key);
-    UniqueFd open_child(int dirfd, const char* name);
     bool read_subdirs(int fd, const std::string& key, const std::string& after, Result& r);
 };
 

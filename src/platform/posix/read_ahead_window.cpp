@@ -87,6 +87,7 @@ bool ReadAhead::State::take(Job& job)
     } else {
         return false;
     }
+    job.mount = mount;
     // Directories with nothing left to hand out close (once their last
     // reader lets go of the handle).
     std::erase_if(open, [](const auto& d) {
