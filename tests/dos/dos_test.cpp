@@ -1,6 +1,13 @@
-// The DOS build of the program, run in DOSBox on throw-away drives: the
-// screens cell by cell with their attributes, the files removed and
-// kept, standard output, the exit status, and where the user is left.
+// The DOS build of the program, run on throw-away drives in DOSBox and
+// on the FreeDOS kernel in qemu: the screens cell by cell with their
+// attributes, the files removed and kept, standard output, the exit
+// status, and where the user is left.
+//
+//   zunt_dos_test dosbox|freedos [gtest flags]
+//
+// runs the cases on that DOS: those of EveryDos on both, with the same
+// expectations, on drive B: (a floppy on both); those of DosBox and
+// FreeDos only on the one that can show them (skipped on the other).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,35 +129,58 @@ std::string hex(int v)
     return ::testing::AssertionSuccess();
 }
 
-class DosRun : public ::testing::Test {
+class EveryDos : public ::testing::Test {
 protected:
-    Machine pc;
+    Machine pc{the_dos};
 };
 
-TEST_F(DosRun, NothingToRemoveShowsTheSummary)
+// DOSBox's own: its host directories as drives.
+class DosBox : public EveryDos {
+protected:
+    void SetUp() override
+    {
+        if (the_dos != Dos::dosbox)
+            GTEST_SKIP() << "DOSBox only: host directories as drives";
+    }
+};
+
+// What DOSBox's own DOS cannot show.
+class FreeDos : public EveryDos {
+protected:
+    void SetUp() override
+    {
+        if (the_dos != Dos::freedos)
+            GTEST_SKIP() << "FreeDOS only: DOSBox's DOS cannot show it";
+    }
+};
+
+TEST_F(EveryDos, NothingToRemoveShowsTheSummary)
 {
-    pc.host_file('C', "KEEP.TXT");
-    pc.host_file('C', "WORK/NOTES.DOC");
-    Result r = pc.run(Start());
+    pc.floppy('B');
+    pc.floppy_file('B', "KEEP.TXT");
+    pc.floppy_dir('B', "WORK");
+    pc.floppy_file('B', "WORK/NOTES.DOC");
+    Result r = pc.run(Start().on("B"));
     Expected want(0x07);
     EXPECT_TRUE(shows(r.screen, want.end()));
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(pc.host_exists('C', "KEEP.TXT"));
-    EXPECT_TRUE(pc.host_exists('C', "WORK/NOTES.DOC"));
-    EXPECT_EQ(r.cwd, "C:\\");
+    EXPECT_EQ(pc.floppy_tree('B'),
+              (std::vector<std::string>{"::/KEEP.TXT", "::/WORK/", "::/WORK/NOTES.DOC"}));
+    EXPECT_EQ(r.cwd, "B:\\");
 }
 
 // The start attribute is the one under the cursor, blink left out; the
 // banner's colours keep its background.
-TEST_F(DosRun, TheStartAttributeKeepsItsBackground)
+TEST_F(EveryDos, TheStartAttributeKeepsItsBackground)
 {
     for (int paint : {0x1E, 0x4F, 0x9F}) {
         SCOPED_TRACE("painted " + hex(paint));
-        Machine machine;
-        machine.host_file('C', "A.BAK");
-        Result r = machine.run(Start().painted(paint));
+        Machine machine(the_dos);
+        machine.floppy('B');
+        machine.floppy_file('B', "A.BAK");
+        Result r = machine.run(Start().on("B").painted(paint));
         Expected want(static_cast<std::uint8_t>(paint));
-        want.deleted("C:\\", "A.BAK");
+        want.deleted("B:\\", "A.BAK");
         // The screen was painted with blink; text written since has none.
         EXPECT_TRUE(shows(r.screen, want.end()));
         EXPECT_EQ(r.status, 0);
@@ -159,80 +189,80 @@ TEST_F(DosRun, TheStartAttributeKeepsItsBackground)
 
 // Real FAT directories on a floppy: DOS lists entries in the order they
 // were made, and its attributes are its own.
-TEST_F(DosRun, ReportsComeInPassOrderDirectoryByDirectory)
+TEST_F(EveryDos, ReportsComeInPassOrderDirectoryByDirectory)
 {
-    pc.floppy('A');
-    pc.floppy_file('A', "Z.OLD");
-    pc.floppy_file('A', "KEEP.TXT");
-    pc.floppy_file('A', "B.BAK");
-    pc.floppy_file('A', "K.$$$");
-    pc.floppy_file('A', "C.TMP");
-    pc.floppy_file('A', "A.CPS");
-    pc.floppy_file('A', "HID.BAK", "+h");
-    pc.floppy_file('A', "SYS.TMP", "+s");
-    pc.floppy_dir('A', "WORK");
-    pc.floppy_file('A', "WORK/X.TMP");
-    pc.floppy_file('A', "WORK/FOO.BAK");
-    pc.floppy_dir('A', "WORK/SUB");
-    pc.floppy_file('A', "WORK/SUB/D.BAK");
-    pc.floppy_dir('A', "OLD.BAK");  // a directory, never removed: entered
-    pc.floppy_file('A', "OLD.BAK/IN.OLD");
+    pc.floppy('B');
+    pc.floppy_file('B', "Z.OLD");
+    pc.floppy_file('B', "KEEP.TXT");
+    pc.floppy_file('B', "B.BAK");
+    pc.floppy_file('B', "K.$$$");
+    pc.floppy_file('B', "C.TMP");
+    pc.floppy_file('B', "A.CPS");
+    pc.floppy_file('B', "HID.BAK", "+h");
+    pc.floppy_file('B', "SYS.TMP", "+s");
+    pc.floppy_dir('B', "WORK");
+    pc.floppy_file('B', "WORK/X.TMP");
+    pc.floppy_file('B', "WORK/FOO.BAK");
+    pc.floppy_dir('B', "WORK/SUB");
+    pc.floppy_file('B', "WORK/SUB/D.BAK");
+    pc.floppy_dir('B', "OLD.BAK");  // a directory, never removed: entered
+    pc.floppy_file('B', "OLD.BAK/IN.OLD");
 
-    Result r = pc.run(Start().on("A"));
+    Result r = pc.run(Start().on("B"));
     Expected want(0x07);
     for (auto [dir, name] : std::vector<std::pair<const char*, const char*>>{
-             {"A:\\", "B.BAK"},
-             {"A:\\", "HID.BAK"},
-             {"A:\\", "A.CPS"},
-             {"A:\\", "C.TMP"},
-             {"A:\\", "SYS.TMP"},
-             {"A:\\", "K.$$$"},
-             {"A:\\", "Z.OLD"},
-             {"A:\\WORK", "FOO.BAK"},
-             {"A:\\WORK", "X.TMP"},
-             {"A:\\WORK\\SUB", "D.BAK"},
-             {"A:\\OLD.BAK", "IN.OLD"},
+             {"B:\\", "B.BAK"},
+             {"B:\\", "HID.BAK"},
+             {"B:\\", "A.CPS"},
+             {"B:\\", "C.TMP"},
+             {"B:\\", "SYS.TMP"},
+             {"B:\\", "K.$$$"},
+             {"B:\\", "Z.OLD"},
+             {"B:\\WORK", "FOO.BAK"},
+             {"B:\\WORK", "X.TMP"},
+             {"B:\\WORK\\SUB", "D.BAK"},
+             {"B:\\OLD.BAK", "IN.OLD"},
          })
         want.deleted(dir, name);
     EXPECT_TRUE(shows(r.screen, want.end()));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(pc.floppy_tree('A'),
+    EXPECT_EQ(pc.floppy_tree('B'),
               (std::vector<std::string>{"::/KEEP.TXT", "::/WORK/", "::/OLD.BAK/", "::/WORK/SUB/"}));
-    EXPECT_EQ(r.cwd, "A:\\");
+    EXPECT_EQ(r.cwd, "B:\\");
 }
 
-TEST_F(DosRun, MoreThanAScreenfulScrollsInTheStartAttribute)
+TEST_F(EveryDos, MoreThanAScreenfulScrollsInTheStartAttribute)
 {
-    pc.floppy('A');
+    pc.floppy('B');
     for (int i = 0; i < 30; ++i)
-        pc.floppy_file('A', "N" + std::to_string(10 + i) + ".TMP");
-    Result r = pc.run(Start().on("A").painted(0x1E));
+        pc.floppy_file('B', "N" + std::to_string(10 + i) + ".TMP");
+    Result r = pc.run(Start().on("B").painted(0x1E));
     Expected want(0x1E);
     for (int i = 0; i < 30; ++i)
-        want.deleted("A:\\", "N" + std::to_string(10 + i) + ".TMP");
+        want.deleted("B:\\", "N" + std::to_string(10 + i) + ".TMP");
     EXPECT_TRUE(shows(r.screen, want.end()));
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(pc.floppy_tree('A'), std::vector<std::string>{});
+    EXPECT_EQ(pc.floppy_tree('B'), std::vector<std::string>{});
 }
 
 // 13 columns of "DELETED ===> ", a directory text of 54, the backslash
 // and 12 for the name: the cursor is on the next row at once, and the
 // line break leaves an empty row.
-TEST_F(DosRun, AReportLineAsWideAsTheScreenLeavesAnEmptyRow)
+TEST_F(EveryDos, AReportLineAsWideAsTheScreenLeavesAnEmptyRow)
 {
-    pc.floppy('A');
+    pc.floppy('B');
     std::string dir = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFF";
     std::string path;
     for (std::size_t at = 0; at != std::string::npos;) {
         std::size_t end = dir.find('/', at);
         path = dir.substr(0, end);
-        pc.floppy_dir('A', path);
+        pc.floppy_dir('B', path);
         at = end == std::string::npos ? end : end + 1;
     }
-    pc.floppy_file('A', dir + "/ABCDEFGH.BAK");
-    pc.floppy_file('A', dir + "/NEXT.OLD");
-    Result r = pc.run(Start().on("A"));
-    std::string text = "A:\\" + dir;
+    pc.floppy_file('B', dir + "/ABCDEFGH.BAK");
+    pc.floppy_file('B', dir + "/NEXT.OLD");
+    Result r = pc.run(Start().on("B"));
+    std::string text = "B:\\" + dir;
     for (char& c : text)
         if (c == '/')
             c = '\\';
@@ -245,119 +275,167 @@ TEST_F(DosRun, AReportLineAsWideAsTheScreenLeavesAnEmptyRow)
     EXPECT_EQ(r.screen.text_of(5), "");
 }
 
-TEST_F(DosRun, AReadOnlyFileIsRefusedAndReported)
+TEST_F(EveryDos, AReadOnlyFileIsRefusedAndReported)
 {
-    pc.floppy('A');
-    pc.floppy_file('A', "OK.BAK");
-    pc.floppy_file('A', "RO.BAK", "+r");
-    pc.floppy_file('A', "RO2.OLD", "+r +h");
-    Result r = pc.run(Start().on("A"));
+    pc.floppy('B');
+    pc.floppy_file('B', "OK.BAK");
+    pc.floppy_file('B', "RO.BAK", "+r");
+    pc.floppy_file('B', "RO2.OLD", "+r +h");
+    Result r = pc.run(Start().on("B"));
     Expected want(0x07);
-    want.deleted("A:\\", "OK.BAK");
-    want.not_deleted("A:\\", "RO.BAK", "read-only");
-    want.not_deleted("A:\\", "RO2.OLD", "read-only");
+    want.deleted("B:\\", "OK.BAK");
+    want.not_deleted("B:\\", "RO.BAK", "read-only");
+    want.not_deleted("B:\\", "RO2.OLD", "read-only");
     EXPECT_TRUE(shows(r.screen, want.end()));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(pc.floppy_tree('A'), (std::vector<std::string>{"::/RO.BAK", "::/RO2.OLD"}));
+    EXPECT_EQ(pc.floppy_tree('B'), (std::vector<std::string>{"::/RO.BAK", "::/RO2.OLD"}));
 }
 
 // With standard output in a file, the screen gets none of its line
 // breaks, and the file gets nothing else.
-TEST_F(DosRun, StandardOutputInAFileHoldsOnlyLineBreaks)
+TEST_F(EveryDos, StandardOutputInAFileHoldsOnlyLineBreaks)
 {
-    pc.host_file('C', "A.BAK");
-    pc.host_file('C', "WORK/B.TMP");
-    Result r = pc.run(Start().output_to("X:\\OUT.TXT"));
+    pc.floppy('B');
+    pc.floppy_file('B', "A.BAK");
+    pc.floppy_dir('B', "WORK");
+    pc.floppy_file('B', "WORK/B.TMP");
+    Result r = pc.run(Start().on("B").output_to("OUT.TXT"));
     Expected want(0x07, Stdout::file);
-    want.deleted("C:\\", "A.BAK");
-    want.deleted("C:\\WORK", "B.TMP");
+    want.deleted("B:\\", "A.BAK");
+    want.deleted("B:\\WORK", "B.TMP");
     EXPECT_TRUE(shows(r.screen, want.end()));
     EXPECT_EQ(r.stdout_bytes, "\r\n\r\n\r\n\r\n\r\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_FALSE(pc.host_exists('C', "A.BAK"));
-    EXPECT_FALSE(pc.host_exists('C', "WORK/B.TMP"));
+    EXPECT_EQ(pc.floppy_tree('B'), std::vector<std::string>{"::/WORK/"});
 }
 
 // A standard output that takes nothing (here: closed by the program
 // that started it) is reported once; the sweep is whole and the status
 // is 1.
-TEST_F(DosRun, AStandardOutputThatCannotBeWrittenSetsTheStatus)
+TEST_F(EveryDos, AStandardOutputThatCannotBeWrittenSetsTheStatus)
 {
-    pc.host_file('C', "A.BAK");
-    pc.host_file('C', "WORK/B.OLD");
-    Result r = pc.run(Start().output_closed());
+    pc.floppy('B');
+    pc.floppy_file('B', "A.BAK");
+    pc.floppy_dir('B', "WORK");
+    pc.floppy_file('B', "WORK/B.OLD");
+    Result r = pc.run(Start().on("B").output_closed());
     Expected want(0x07, Stdout::closed);
-    want.deleted("C:\\", "A.BAK");
-    want.deleted("C:\\WORK", "B.OLD");
+    want.deleted("B:\\", "A.BAK");
+    want.deleted("B:\\WORK", "B.OLD");
     EXPECT_TRUE(shows(r.screen, want.end()));
     EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(pc.host_exists('C', "A.BAK"));
-    EXPECT_FALSE(pc.host_exists('C', "WORK/B.OLD"));
+    EXPECT_EQ(pc.floppy_tree('B'), std::vector<std::string>{"::/WORK/"});
+}
+
+// DOSBox cannot make a hidden or system directory on a FAT image
+// current; a DOS enters them, and they are swept like any other.
+TEST_F(FreeDos, HiddenAndSystemDirectoriesAreEnteredAndSwept)
+{
+    pc.floppy('B');
+    pc.floppy_dir('B', "HID", "+h");
+    pc.floppy_file('B', "HID/A.BAK");
+    pc.floppy_dir('B', "SYS", "+s");
+    pc.floppy_file('B', "SYS/B.TMP", "+h");
+    pc.floppy_dir('B', "SYS/BOTH", "+h +s");
+    pc.floppy_file('B', "SYS/BOTH/C.OLD", "+s");
+    pc.floppy_file('B', "SYS/BOTH/KEEP.TXT", "+h");
+    Result r = pc.run(Start().on("B", "\\SYS"));
+    Expected want(0x07);
+    want.deleted("B:\\HID", "A.BAK");
+    want.deleted("B:\\SYS", "B.TMP");
+    want.deleted("B:\\SYS\\BOTH", "C.OLD");
+    EXPECT_TRUE(shows(r.screen, want.end()));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(pc.floppy_tree('B'), (std::vector<std::string>{"::/HID/", "::/SYS/", "::/SYS/BOTH/",
+                                                             "::/SYS/BOTH/KEEP.TXT"}));
+    EXPECT_EQ(r.cwd, "B:\\SYS");
+}
+
+// A standard output on a disk with no room left: DOS writes nothing and
+// says so. The sweep is whole, the failure is reported once, after the
+// report (standard output is written at the end), and the status is 1.
+TEST_F(FreeDos, AStandardOutputOnAFullDiskIsReported)
+{
+    pc.floppy('B');
+    pc.floppy_file('B', "A.BAK");
+    pc.floppy_dir('B', "WORK");
+    pc.floppy_file('B', "WORK/B.OLD");
+    Result r = pc.run(Start().on("B").output_to("OUT.TXT").on_a_full_disk());
+    Expected want(0x07, Stdout::file);
+    want.deleted("B:\\", "A.BAK");
+    want.deleted("B:\\WORK", "B.OLD");
+    want.end();
+    want.diagnostic("standard output: disk full");
+    EXPECT_TRUE(shows(r.screen, want.screen));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.stdout_bytes, "");
+    EXPECT_EQ(pc.floppy_tree('B'), std::vector<std::string>{"::/WORK/"});
 }
 
 // A .COM has its whole segment only when DOS has 64 KB to give: with
 // less, nothing is done.
-TEST_F(DosRun, TooLittleMemoryRemovesNothing)
+TEST_F(EveryDos, TooLittleMemoryRemovesNothing)
 {
-    pc.host_file('C', "A.BAK");
-    Result r = pc.run(Start().in_small_memory());
+    pc.floppy('B');
+    pc.floppy_file('B', "A.BAK");
+    Result r = pc.run(Start().on("B").in_small_memory());
     DosScreen want(0x07);
     want.teletype("zunt: not enough memory\r\n");
     EXPECT_TRUE(shows(r.screen, want));
     EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(pc.host_exists('C', "A.BAK"));
+    EXPECT_EQ(pc.floppy_tree('B'), std::vector<std::string>{"::/A.BAK"});
 }
 
 // The deepest tree DOS can enter: 32 levels of one-letter names make 63
 // characters below the root, DOS's limit. Each level is a nested sweep
 // with its own directory text and search on the stack.
-TEST_F(DosRun, TheDeepestTreeIsSweptToTheBottom)
+TEST_F(EveryDos, TheDeepestTreeIsSweptToTheBottom)
 {
-    pc.floppy('A');
+    pc.floppy('B');
     std::string path;
     for (int level = 0; level < 32; ++level) {
         path += (level > 0 ? "/" : "") + std::string(1, static_cast<char>('A' + level % 26));
-        pc.floppy_dir('A', path);
+        pc.floppy_dir('B', path);
     }
-    pc.floppy_file('A', path + "/Z.BAK");
-    pc.floppy_file('A', "A/TOP.BAK");
-    Result r = pc.run(Start().on("A"));
+    pc.floppy_file('B', path + "/Z.BAK");
+    pc.floppy_file('B', "A/TOP.BAK");
+    Result r = pc.run(Start().on("B"));
     EXPECT_EQ(r.status, 0);
-    std::vector<std::string> tree = pc.floppy_tree('A');
+    std::vector<std::string> tree = pc.floppy_tree('B');
     for (const std::string& entry : tree)
         EXPECT_EQ(entry.back(), '/') << entry << " was left";
     EXPECT_EQ(tree.size(), 32u);
-    EXPECT_EQ(r.cwd, "A:\\");
+    EXPECT_EQ(r.cwd, "B:\\");
 }
 
 // One level more than DOS can say: passed over with a line on standard
 // error, the rest of the sweep goes on, and the status is 1.
-TEST_F(DosRun, ADirectoryTooDeepForDosIsPassedOver)
+TEST_F(EveryDos, ADirectoryTooDeepForDosIsPassedOver)
 {
-    pc.floppy('A');
+    pc.floppy('B');
     std::string path;
     for (char c = 'A'; c <= 'H'; ++c) {
         path += (c > 'A' ? "/" : "") + std::string(8, c);
-        pc.floppy_dir('A', path);
+        pc.floppy_dir('B', path);
     }
     std::string deepest = path.substr(0, path.rfind('/'));  // 62 characters below the root
-    pc.floppy_file('A', deepest + "/DEEP.BAK");
-    pc.floppy_file('A', path + "/LOST.BAK");
-    pc.floppy_file('A', "AFTER.TMP");
-    Result r = pc.run(Start().on("A"));
+    pc.floppy_file('B', deepest + "/DEEP.BAK");
+    pc.floppy_file('B', path + "/LOST.BAK");
+    pc.floppy_file('B', "AFTER.TMP");
+    Result r = pc.run(Start().on("B"));
     auto text = [](std::string p) {
         for (char& c : p)
             if (c == '/')
                 c = '\\';
-        return "A:\\" + p;
+        return "B:\\" + p;
     };
     Expected want(0x07);
-    want.deleted("A:\\", "AFTER.TMP");
+    want.deleted("B:\\", "AFTER.TMP");
     want.deleted(text(deepest), "DEEP.BAK");
     want.diagnostic(text(path) + ": passed over: path too long");
     EXPECT_TRUE(shows(r.screen, want.end()));
     EXPECT_EQ(r.status, 1);
-    std::vector<std::string> tree = pc.floppy_tree('A');
+    std::vector<std::string> tree = pc.floppy_tree('B');
     EXPECT_NE(std::find(tree.begin(), tree.end(), "::/" + path + "/LOST.BAK"), tree.end());
     EXPECT_EQ(std::find(tree.begin(), tree.end(), "::/" + deepest + "/DEEP.BAK"), tree.end());
 }
@@ -370,14 +448,21 @@ struct StartCase {
     const char* cwd_of_c;      // of drive C:
 };
 
-class DosStart : public ::testing::TestWithParam<StartCase> {};
+class DosBoxStart : public ::testing::TestWithParam<StartCase> {
+protected:
+    void SetUp() override
+    {
+        if (the_dos != Dos::dosbox)
+            GTEST_SKIP() << "DOSBox only: host directories as drives";
+    }
+};
 
 // Only the current drive is swept, from its root, and the user is put
 // back where they started.
-TEST_P(DosStart, TheUserIsBackWhereTheyStarted)
+TEST_P(DosBoxStart, TheUserIsBackWhereTheyStarted)
 {
     const StartCase& c = GetParam();
-    Machine pc;
+    Machine pc(Dos::dosbox);
     pc.host_file('C', "C.BAK");
     pc.host_file('C', "WORK/SUB/CSUB.TMP");
     pc.host_file('D', "D.BAK");
@@ -394,7 +479,7 @@ TEST_P(DosStart, TheUserIsBackWhereTheyStarted)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Starts, DosStart,
+    Starts, DosBoxStart,
     ::testing::Values(StartCase{"root", "C", "\\", "C:\\", "C:\\"},
                       StartCase{"subdirectory", "C", "\\WORK\\SUB", "C:\\WORK\\SUB", "C:\\WORK\\SUB"},
                       StartCase{"other_drive", "D", "\\WORK", "D:\\WORK", "C:\\"}),
@@ -403,14 +488,25 @@ INSTANTIATE_TEST_SUITE_P(
 }  // namespace
 }  // namespace dos_test
 
-// Skips the whole suite (77) where it cannot run.
+// Runs the cases of the DOS named first; skips them all (77) where that
+// DOS cannot run.
 int main(int argc, char** argv)
 {
-    std::string missing = dos_test::missing_tools();
+    using dos_test::Dos;
+    std::string which = argc > 1 ? argv[1] : "";
+    if (which != "dosbox" && which != "freedos") {
+        std::cerr << "usage: " << argv[0] << " dosbox|freedos [gtest flags]\n";
+        return 2;
+    }
+    dos_test::the_dos = which == "dosbox" ? Dos::dosbox : Dos::freedos;
+    std::string missing = dos_test::missing_tools(dos_test::the_dos);
     if (!missing.empty()) {
         std::cout << "skipped: " << missing << "\n";
         return 77;
     }
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -72,18 +72,30 @@ std::string first_line(const std::string& text)
 
 }  // namespace
 
-std::string missing_tools()
+Dos the_dos = Dos::dosbox;
+
+std::string missing_tools(Dos dos)
 {
     if (!fs::exists(fs::path(ZUNT_DOS_DIR) / "ZUNT.COM") ||
         !fs::exists(fs::path(ZUNT_DOS_DIR) / "SCRTOOL.COM"))
         return "no DOS build (it needs clang and ld.lld)";
-    for (const char* tool : {"dosbox", "mkfs.fat", "mmd", "mcopy", "mattrib", "mdir", "timeout"})
+    if (dos == Dos::freedos) {
+        const char* image = std::getenv("ZUNT_FREEDOS_IMAGE");
+        if (image == nullptr || *image == '\0')
+            return "ZUNT_FREEDOS_IMAGE names no FreeDOS boot floppy";
+        if (!fs::is_regular_file(image))
+            return std::string("no FreeDOS boot floppy at ZUNT_FREEDOS_IMAGE=") + image;
+    }
+    const char* emulator = dos == Dos::dosbox ? "dosbox" : "qemu-system-i386";
+    const char* packages = dos == Dos::dosbox ? "dosbox, dosfstools, mtools"
+                                              : "qemu-system-x86, dosfstools, mtools";
+    for (const char* tool : {emulator, "mkfs.fat", "mmd", "mcopy", "mdel", "mattrib", "mdir", "timeout"})
         if (!on_path(tool))
-            return std::string("no ") + tool + " (Debian packages dosbox, dosfstools, mtools)";
+            return std::string("no ") + tool + " (Debian packages " + packages + ")";
     return {};
 }
 
-Machine::Machine()
+Machine::Machine(Dos dos) : dos_(dos)
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string templ = (fs::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") /
@@ -105,13 +117,17 @@ Machine::~Machine()
     fs::remove_all(base_, ec);
 }
 
-fs::path Machine::host_drive(char letter)
+fs::path Machine::host_drive(char letter, std::string_view label)
 {
+    if (dos_ != Dos::dosbox)
+        throw std::logic_error("host directories are drives only in DOSBox");
     fs::path root = base_ / (std::string("drive_") + letter);
     if (!fs::exists(root)) {
         fs::create_directories(root);
         host_drives_.push_back(letter);
     }
+    if (!label.empty())
+        host_labels_.emplace_back(letter, std::string(label));
     return root;
 }
 
@@ -134,22 +150,34 @@ bool Machine::host_exists(char letter, std::string_view rel) const
 
 fs::path Machine::image(char letter) const
 {
+    if (dos_ == Dos::freedos && letter == 'A')
+        return base_ / "boot.img";
     return base_ / (std::string("floppy_") + letter + ".img");
 }
 
 void Machine::mtools(const std::string& tool, char letter, std::vector<std::string> args) const
 {
-    args.insert(args.begin(), {tool, "-i", image(letter).string()});
+    mtools(tool, image(letter), std::move(args));
+}
+
+void Machine::mtools(const std::string& tool, const fs::path& image,
+                     std::vector<std::string> args) const
+{
+    args.insert(args.begin(), {tool, "-i", image.string()});
     fs::path log = base_ / "mtools.log";
     fs::remove(log);
     if (spawn(args, {"MTOOLS_SKIP_CHECK=1"}, base_, log) != 0)
         throw std::runtime_error(tool + " failed: " + read_file(log));
 }
 
-void Machine::floppy(char letter, int kb)
+void Machine::floppy(char letter, int kb, std::string_view label)
 {
-    int rc = spawn({"mkfs.fat", "-C", image(letter).string(), std::to_string(kb)}, {}, base_,
-                   base_ / "mkfs.log");
+    if (dos_ == Dos::freedos && letter != 'B')
+        throw std::logic_error("FreeDOS boots from A:: its other floppy is B:");
+    std::vector<std::string> args = {"mkfs.fat", "-C", image(letter).string(), std::to_string(kb)};
+    if (!label.empty())
+        args.insert(args.begin() + 1, {"-n", std::string(label)});
+    int rc = spawn(args, {}, base_, base_ / "mkfs.log");
     if (rc != 0)
         throw std::runtime_error("mkfs.fat failed: " + read_file(base_ / "mkfs.log"));
     floppies_.push_back(letter);
@@ -197,55 +225,47 @@ std::vector<std::string> Machine::floppy_tree(char letter) const
     return entries;
 }
 
-Result Machine::run(const Start& start)
+std::string Machine::commands(const Start& start, char programs) const
 {
-    for (const char* out : {"RC.TXT", "SCREEN.BIN", "CWD.TXT", "CWDC.TXT"})
-        fs::remove(base_ / "x" / out);
-    std::ostringstream conf;
-    conf << "[sdl]\nusescancodes=false\n"
-         << "[dosbox]\nmachine=svga_s3\n"
-         << "[cpu]\ncore=normal\ncycles=max\n"
-         << "[autoexec]\n@echo off\n";
-    for (char d : host_drives_)
-        conf << "mount " << d << " \"" << (base_ / (std::string("drive_") + d)).string() << "\"\n";
-    for (char d : floppies_)
-        conf << "imgmount " << d << " \"" << image(d).string() << "\" -t floppy\n";
-    conf << "mount x \"" << (base_ / "x").string() << "\"\n"
-         << "mount y \"" << (base_ / "y").string() << "\"\n"
-         << start.drive << ":\n"
-         << "cd " << start.dir << "\n";
+    const std::string p = std::string(1, programs) + ":\\";
+    const std::string results = std::string(1, results_drive()) + ":\\";
+    std::ostringstream run;
+    run << "@echo off\n"
+        << start.drive << ":\n"
+        << "cd " << start.dir << "\n";
     char paint[3];
     std::snprintf(paint, sizeof paint, "%02X", start.paint & 0xFF);
-    conf << "y:\\scrtool paint " << paint << "\n"
-         << (start.stdout_closed ? "y:\\scrtool shut y:\\zunt.com"
-             : start.small       ? "y:\\scrtool small y:\\zunt.com"
-                                 : "y:\\zunt.com")
-         << (start.stdout_to.empty() ? "" : " > " + start.stdout_to) << "\n";
-    // IF ERRORLEVEL n holds for n and above; DOSBox makes the file of a
-    // redirection even when the condition fails, so each appends.
-    for (int n = 0; n <= 3; ++n)
-        conf << "if errorlevel " << n << " echo " << n << ">>x:\\rc.txt\n";
-    conf << "y:\\scrtool dump x:\\screen.bin\n"
-         << "cd >x:\\cwd.txt\n"
-         << "c:\n"
-         << "cd >x:\\cwdc.txt\n"
-         << "exit\n";
-    fs::path conf_path = base_ / "dosbox.conf";
-    std::ofstream(conf_path) << conf.str();
+    run << p << "scrtool paint " << paint << "\n"
+        << (start.stdout_closed ? p + "scrtool shut " + p + "zunt.com"
+            : start.small       ? p + "scrtool small " + p + "zunt.com"
+                                : p + "zunt.com")
+        << (start.stdout_to.empty() ? "" : " > " + results + start.stdout_to) << "\n";
+    // IF ERRORLEVEL n holds for n and above. No redirection stands after
+    // an IF: DOS makes a redirection's file even when the IF fails.
+    for (int n = 3; n >= 1; --n)
+        run << "if errorlevel " << n << " goto rc" << n << "\n";
+    run << "set rc=0\ngoto ran\n";
+    for (int n = 3; n >= 1; --n)
+        run << ":rc" << n << "\nset rc=" << n << "\ngoto ran\n";
+    run << ":ran\n";
+    if (start.results_full)
+        run << "del " << results << "fill.dat\n";
+    run << p << "scrtool dump " << results << "screen.bin\n"
+        << "cd >" << results << "cwd.txt\n";
+    return run.str();
+}
 
-    fs::path log = base_ / "dosbox.log";
-    int rc = spawn({"timeout", "120", "dosbox", "-conf", conf_path.string(), "-noconsole"},
-                   {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                    "HOME=" + (base_ / "home").string()},
-                   base_, log);
-    if (rc != 0)
-        throw std::runtime_error("dosbox ended with " + std::to_string(rc) + ": " +
-                                 read_file(log));
-
+Result Machine::run(const Start& start)
+{
+    if (start.results_full && dos_ != Dos::freedos)
+        throw std::logic_error("only FreeDOS refuses writes on a full disk");
+    const std::string script = commands(start, dos_ == Dos::dosbox ? 'Y' : 'A');
     Result result;
-    std::string screen = read_file(base_ / "x" / "SCREEN.BIN");
+    result.status = dos_ == Dos::dosbox ? run_dosbox(script) : run_freedos(script, start.results_full);
+
+    std::string screen = result_file("SCREEN.BIN");
     if (screen.size() != DosScreen::columns * DosScreen::rows * 2 + 2)
-        throw std::runtime_error("no screen dump from the run:\n" + conf.str());
+        throw std::runtime_error("no screen dump from the run:\n" + script);
     for (int r = 0; r < DosScreen::rows; ++r)
         for (int c = 0; c < DosScreen::columns; ++c) {
             std::size_t at = static_cast<std::size_t>((r * DosScreen::columns + c) * 2);
@@ -253,14 +273,22 @@ Result Machine::run(const Start& start)
         }
     result.screen.set_cursor(static_cast<unsigned char>(screen[screen.size() - 2]),
                              static_cast<unsigned char>(screen[screen.size() - 1]));
-    std::stringstream levels(read_file(base_ / "x" / "RC.TXT"));
-    for (int n; levels >> n;)
-        result.status = n;
-    result.cwd = first_line(read_file(base_ / "x" / "CWD.TXT"));
-    result.cwd_of_c = first_line(read_file(base_ / "x" / "CWDC.TXT"));
-    if (start.stdout_to.size() > 3 && (start.stdout_to[0] == 'x' || start.stdout_to[0] == 'X'))
-        result.stdout_bytes = read_file(base_ / "x" / start.stdout_to.substr(3));
+    result.cwd = first_line(result_file("CWD.TXT"));
+    result.cwd_of_c = first_line(result_file("CWDC.TXT"));
+    if (!start.stdout_to.empty())
+        result.stdout_bytes = result_file(start.stdout_to);
     return result;
+}
+
+std::string Machine::result_file(const std::string& name) const
+{
+    if (dos_ == Dos::dosbox)
+        return read_file(base_ / "x" / name);
+    fs::path copy = base_ / ("result-" + name);
+    fs::remove(copy);
+    spawn({"mcopy", "-n", "-o", "-i", image('A').string(), "::/" + name, copy.string()},
+          {"MTOOLS_SKIP_CHECK=1"}, base_, base_ / "result.log");
+    return read_file(copy);
 }
 
 }  // namespace dos_test

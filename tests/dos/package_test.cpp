@@ -19,6 +19,8 @@ class DosPackage : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (the_dos != Dos::dosbox)
+            GTEST_SKIP() << "checked in the DOSBox run";
         if (!fs::exists(package))
             GTEST_SKIP() << "no " << package << " (the DOS build makes it with zip)";
         for (const char* tool : {"zip", "unzip"})
@@ -55,7 +57,7 @@ protected:
         return out;
     }
 
-    Machine pc;  // for its temporary directory
+    Machine pc{the_dos};  // for its temporary directory
 };
 
 TEST_F(DosPackage, HoldsTheProgramAndAReadmeWithCrLf)

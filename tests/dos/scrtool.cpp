@@ -8,6 +8,9 @@
 //   SCRTOOL SHUT PROG    runs the program PROG with standard output
 //                        (handle 1) closed, and ends with its exit status
 //   SCRTOOL SMALL PROG   runs PROG in 40 KB of memory, the same way
+//   SCRTOOL OFF N        writes the byte N (decimal) to port F4h, where
+//                        qemu's isa-debug-exit device powers the machine
+//                        off with exit status 2N+1; elsewhere it returns 6
 #include "dos/calls.h"
 
 using namespace platform::dos;
@@ -165,6 +168,18 @@ int run_child(const char* program, bool close_stdout)
     return r.ax & 0xFF;
 }
 
+int power_off(const char* arg)
+{
+    int n = 0;
+    for (; *arg >= '0' && *arg <= '9'; ++arg)
+        n = n * 10 + (*arg - '0');
+    if (*arg != '\0' || n > 255)
+        return 2;
+    uint8_t byte = static_cast<uint8_t>(n);
+    asm volatile("outb %0, $0xf4" : : "a"(byte));
+    return 6;  // no such device: the machine runs on
+}
+
 bool starts_with(const char* s, const char* word)
 {
     while (*word != '\0')
@@ -216,6 +231,10 @@ int main()
     if (starts_with(p, "SMALL") || starts_with(p, "small")) {
         word_after(p);
         return run_child(arg, false);
+    }
+    if (starts_with(p, "OFF") || starts_with(p, "off")) {
+        word_after(p);
+        return power_off(arg);
     }
     return 2;
 }
