@@ -291,6 +291,59 @@ TEST_F(EveryDos, AReadOnlyFileIsRefusedAndReported)
     EXPECT_EQ(pc.floppy_tree('B'), (std::vector<std::string>{"::/RO.BAK", "::/RO2.OLD"}));
 }
 
+// A volume label is no file: the search with the label bit in its mask
+// (the deletion passes') does not return it, even when its name
+// matches, and nothing is reported for it. FreeDOS returns a floppy's
+// label to such a search, DOSBox a mounted directory's.
+struct LabelCase {
+    const char* label;
+    std::vector<const char*> files;
+    std::vector<const char*> removed;
+};
+
+const std::vector<LabelCase> label_cases = {
+    {"JUNK    BAK", {"KEEP.TXT"}, {}},
+    {"OLD     TMP", {"A.BAK", "KEEP.TXT", "B.TMP"}, {"A.BAK", "B.TMP"}},
+};
+
+void expect_no_label_reported(const Result& r, const LabelCase& c, char drive)
+{
+    Expected want(0x07);
+    for (const char* f : c.removed)
+        want.deleted(std::string(1, drive) + ":\\", f);
+    EXPECT_TRUE(shows(r.screen, want.end()));
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(EveryDos, AVolumeLabelIsNoFile)
+{
+    for (const LabelCase& c : label_cases) {
+        SCOPED_TRACE(std::string("labelled ") + c.label);
+        Machine machine(the_dos);
+        machine.floppy('B', 1440, c.label);
+        for (const char* f : c.files)
+            machine.floppy_file('B', f);
+        Result r = machine.run(Start().on("B"));
+        expect_no_label_reported(r, c, 'B');
+        EXPECT_EQ(machine.floppy_tree('B'), std::vector<std::string>{"::/KEEP.TXT"});
+    }
+}
+
+TEST_F(DosBox, AVolumeLabelOfAMountedDirectoryIsNoFile)
+{
+    for (const LabelCase& c : label_cases) {
+        SCOPED_TRACE(std::string("labelled ") + c.label);
+        Machine machine(the_dos);
+        machine.host_drive('C', c.label);
+        for (const char* f : c.files)
+            machine.host_file('C', f);
+        Result r = machine.run(Start());
+        expect_no_label_reported(r, c, 'C');
+        for (const char* f : c.files)
+            EXPECT_EQ(machine.host_exists('C', f), std::string(f) == "KEEP.TXT") << f;
+    }
+}
+
 // With standard output in a file, the screen gets none of its line
 // breaks, and the file gets nothing else.
 TEST_F(EveryDos, StandardOutputInAFileHoldsOnlyLineBreaks)

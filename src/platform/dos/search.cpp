@@ -3,6 +3,10 @@
 // call here lends DOS a transfer area of its own, filled from the
 // record and copied back into it, so a search lives in its record and
 // nested searches never disturb it.
+//
+// A search returns no volume label: with the label bit in the mask DOS
+// returns the label among the files when its name matches, but a label
+// is no file, and nothing can remove it.
 #include "platform/search.h"
 
 #include <cstring>
@@ -38,8 +42,18 @@ void lend(TransferArea& dta)
     int21(r);
 }
 
-int take(const TransferArea& dta, ffblk* blk)
+constexpr uint8_t volume_label = 0x08;
+
+// Takes the entry DOS put in `dta` (lent), or the next one that is no
+// volume label.
+int take(TransferArea& dta, ffblk* blk)
 {
+    while (dta.attrib & volume_label) {
+        Regs r;
+        r.ax = 0x4F00;
+        if (int21(r))
+            return fail_dos(r.ax);
+    }
     memcpy(blk->ff_reserved, dta.reserved, sizeof dta.reserved);
     blk->ff_attrib = static_cast<char>(dta.attrib);
     blk->ff_ftime = dta.time;
