@@ -1,6 +1,6 @@
 # Makes the DOS package; run by cmake/dos.cmake with PROGRAM, README,
 cmake_minimum_required(VERSION 3.25)
-# VERSION, SOURCE_DIR, STAGE, ZIP and OUTPUT set.
+# LICENSE, VERSION, SOURCE_DIR, STAGE, ZIP and OUTPUT set.
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(epoch STREQUAL "")
   set(epoch 1704067200)
@@ -28,8 +28,11 @@ file(READ "${README}" text)
 string(REPLACE "@VERSION@" "${VERSION}" text "${text}")
 string(REPLACE "\n" "\r\n" text "${text}")
 file(WRITE "${STAGE}/README.TXT" "${text}")
+file(READ "${LICENSE}" text)
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE "${STAGE}/LICENSE.TXT" "${text}")
 file(COPY_FILE "${PROGRAM}" "${STAGE}/ZUNT.COM")
-foreach(f ZUNT.COM README.TXT)
+foreach(f ZUNT.COM README.TXT LICENSE.TXT)
   file(CHMOD "${STAGE}/${f}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   execute_process(COMMAND touch -d "@${epoch}" "${STAGE}/${f}" RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -39,7 +42,7 @@ endforeach()
 file(REMOVE "${OUTPUT}")
 # zip writes local times: UTC makes them the same everywhere.
 set(ENV{TZ} UTC)
-execute_process(COMMAND "${ZIP}" -q -X -D "${OUTPUT}" ZUNT.COM README.TXT
+execute_process(COMMAND "${ZIP}" -q -X -D "${OUTPUT}" ZUNT.COM README.TXT LICENSE.TXT
   WORKING_DIRECTORY "${STAGE}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "zip failed: ${rc}")

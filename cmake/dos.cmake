@@ -40,7 +40,8 @@ if(ZUNT_TESTS)
   zunt_dos_program(SCRTOOL tests/dos/scrtool.cpp)
 endif()
 
-# The package: ZUNT.COM and README.TXT with CR LF line ends. Its bytes
+# The package: ZUNT.COM, and README.TXT and LICENSE.TXT with CR LF line
+# ends. Its bytes
 # depend on nothing but the sources: the files are staged with fixed
 # modes and SOURCE_DATE_EPOCH as their time (taken as the packages of
 # the other hosts take it), and zip keeps no extra fields.
@@ -51,13 +52,14 @@ if(ZUNT_ZIP)
     COMMAND "${CMAKE_COMMAND}"
       -DPROGRAM=$<TARGET_FILE:ZUNT>
       -DREADME=${CMAKE_SOURCE_DIR}/src/platform/dos/README.TXT.in
+      -DLICENSE=${CMAKE_SOURCE_DIR}/LICENSE
       -DVERSION=${PROJECT_VERSION}
       -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
       -DSTAGE=${CMAKE_BINARY_DIR}/zip-stage
       -DZIP=${ZUNT_ZIP}
       -DOUTPUT=${_zunt_zip}
       -P "${CMAKE_SOURCE_DIR}/cmake/dos-zip.cmake"
-    DEPENDS ZUNT "${CMAKE_SOURCE_DIR}/src/platform/dos/README.TXT.in"
+    DEPENDS ZUNT "${CMAKE_SOURCE_DIR}/src/platform/dos/README.TXT.in" "${CMAKE_SOURCE_DIR}/LICENSE"
             "${CMAKE_SOURCE_DIR}/cmake/dos-zip.cmake"
     VERBATIM)
   add_custom_target(zunt_dos_zip ALL DEPENDS "${_zunt_zip}")

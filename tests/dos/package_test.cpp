@@ -1,5 +1,6 @@
-// The DOS package: the program and a README.TXT with CR LF line ends,
-// the same bytes however and wherever it is made.
+// The DOS package: the program, a README.TXT and the licence as
+// LICENSE.TXT, both with CR LF line ends, the same bytes however and
+// wherever it is made.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -48,6 +49,7 @@ protected:
         int rc = spawn({"sh", "-c", "umask " + umask + " && exec \"$@\"", "sh", "cmake",
                         "-DPROGRAM=" + (build_dir / "ZUNT.COM").string(),
                         "-DREADME=" ZUNT_SOURCE_DIR "/src/platform/dos/README.TXT.in",
+                        "-DLICENSE=" ZUNT_SOURCE_DIR "/LICENSE",
                         "-DVERSION=" ZUNT_VERSION, "-DSOURCE_DIR=" ZUNT_SOURCE_DIR,
                         "-DSTAGE=" + (pc.base() / stage).string(), "-DZIP=zip",
                         "-DOUTPUT=" + out.string(), "-P",
@@ -60,19 +62,35 @@ protected:
     Machine pc{the_dos};  // for its temporary directory
 };
 
-TEST_F(DosPackage, HoldsTheProgramAndAReadmeWithCrLf)
+// Every line feed of `text` ends a CR LF pair, and so does the text.
+::testing::AssertionResult in_cr_lf(const std::string& text)
+{
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        if (at == 0 || text[at - 1] != '\r')
+            return ::testing::AssertionFailure() << "a bare line feed at byte " << at;
+    if (text.size() < 2 || text.substr(text.size() - 2) != "\r\n")
+        return ::testing::AssertionFailure() << "no CR LF at the end";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(DosPackage, HoldsTheProgramAReadmeAndTheLicenceWithCrLf)
 {
     EXPECT_EQ(member(package, "ZUNT.COM"), read_file(build_dir / "ZUNT.COM"));
     std::string readme = member(package, "README.TXT");
-    ASSERT_FALSE(readme.empty());
     EXPECT_NE(readme.find("ZUNT " ZUNT_VERSION), std::string::npos);
-    for (std::size_t at = readme.find('\n'); at != std::string::npos; at = readme.find('\n', at + 1))
-        ASSERT_TRUE(at > 0 && readme[at - 1] == '\r') << "a bare line feed at byte " << at;
-    EXPECT_EQ(readme.substr(readme.size() - 2), "\r\n");
+    EXPECT_TRUE(in_cr_lf(readme));
+
+    // The licence's own words, with CR LF for DOS.
+    std::string licence = member(package, "LICENSE.TXT");
+    EXPECT_TRUE(in_cr_lf(licence));
+    std::string as_unix = licence;
+    for (std::size_t at; (at = as_unix.find("\r\n")) != std::string::npos;)
+        as_unix.erase(at, 1);
+    EXPECT_EQ(as_unix, read_file(ZUNT_SOURCE_DIR "/LICENSE"));
 
     fs::path listing = pc.base() / "listing.log";
     spawn({"unzip", "-Z1", package.string()}, {}, pc.base(), listing);
-    EXPECT_EQ(read_file(listing), "ZUNT.COM\nREADME.TXT\n");
+    EXPECT_EQ(read_file(listing), "ZUNT.COM\nREADME.TXT\nLICENSE.TXT\n");
 }
 
 TEST_F(DosPackage, IsTheSameWhereverAndHoweverItIsMade)
