@@ -150,7 +150,7 @@ bool take(std::istream& in, std::string& s)
 // error and the listing).
 void keep_confined(const std::string& top, int report,
                    const std::function<void(const std::string&)>& fill,
-                   const std::string& start, std::vector<std::string> env)
+                   const std::string& start, std::vector<std::string> env, StartDir start_dir)
 {
     auto skip = [report](const std::string& why) {
         put(report, "skip");
@@ -201,7 +201,8 @@ void keep_confined(const std::string& top, int report,
         int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (::setsid() < 0 || ::chdir(cwd.c_str()) != 0 || in < 0 || o < 0 || e < 0 ||
-            ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0)
+            ::dup2(in, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 ||
+            (start_dir == StartDir::removed && ::rmdir(cwd.c_str()) != 0))
             ::_exit(126);
         char* argv[] = {const_cast<char*>(ZUNT_BINARY), nullptr};
         ::execve(ZUNT_BINARY, argv, envp.data());
@@ -224,10 +225,11 @@ void keep_confined(const std::string& top, int report,
 // test.
 [[noreturn]] void keep(const std::string& top, int report,
                        const std::function<void(const std::string&)>& fill,
-                       const std::string& start, const std::vector<std::string>& env)
+                       const std::string& start, const std::vector<std::string>& env,
+                       StartDir start_dir)
 {
     try {
-        keep_confined(top, report, fill, start, env);
+        keep_confined(top, report, fill, start, env, start_dir);
     } catch (const std::exception& e) {
         put(report, "error");
         put(report, e.what());
@@ -238,7 +240,8 @@ void keep_confined(const std::string& top, int report,
 }  // namespace
 
 ConfinedRun run_confined(const std::function<void(const std::string& top)>& fill,
-                         const std::string& start, const std::vector<std::string>& env)
+                         const std::string& start, const std::vector<std::string>& env,
+                         StartDir start_dir)
 {
     ConfinedRun run;
     if (::geteuid() != 0) {
@@ -264,7 +267,7 @@ ConfinedRun run_confined(const std::function<void(const std::string& top)>& fill
     pid_t keeper = ::fork();
     if (keeper == 0) {
         ::close(pipefd[0]);
-        keep(top, pipefd[1], fill, start, full);
+        keep(top, pipefd[1], fill, start, full, start_dir);
     }
     ::close(pipefd[1]);
     std::string report;

@@ -26,12 +26,18 @@ struct ConfinedRun {
                                      // directories with a trailing "/"
 };
 
+// What becomes of the start directory once the program's process is in it.
+enum class StartDir { kept, removed };
+
 // Runs the program with its working directory at `start` inside the
 // tmpfs, after `fill` has made the files there (it is given the tmpfs's
 // path), with no terminal and with the environment of the test less
 // every ZUNT_DRIVE_ entry, plus `env` (NAME=value entries, in which "@"
-// stands for the tmpfs's path).
+// stands for the tmpfs's path). With StartDir::removed, `start` (made
+// empty by `fill`) is removed after the process has made it its working
+// directory, before the program starts.
 ConfinedRun run_confined(const std::function<void(const std::string& top)>& fill,
-                         const std::string& start, const std::vector<std::string>& env);
+                         const std::string& start, const std::vector<std::string>& env,
+                         StartDir start_dir = StartDir::kept);
 
 }  // namespace e2e

@@ -64,6 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "zunt: ZUNT_DRIVE_CC: not a drive setting (ZUNT_DRIVE_ and one letter A to Z)"},
         SettingCase{"NoLetter", {"ZUNT_DRIVE_=@/C"},
                     "zunt: ZUNT_DRIVE_: not a drive setting (ZUNT_DRIVE_ and one letter A to Z)"},
+        // A name in another letter case is refused too: taken for no
+        // setting, it would make the whole filesystem the drive.
+        SettingCase{"LowerCaseName", {"zunt_drive_c=@/C"},
+                    "zunt: zunt_drive_c: not a drive setting (ZUNT_DRIVE_ and one letter A to Z)"},
+        SettingCase{"MixedCaseNameBesideAGoodOne", {"ZUNT_DRIVE_C=@/C", "Zunt_Drive_D=@/C"},
+                    "zunt: Zunt_Drive_D: not a drive setting (ZUNT_DRIVE_ and one letter A to Z)"},
         SettingCase{"ADigitBesideAGoodOne", {"ZUNT_DRIVE_C=@/C", "ZUNT_DRIVE_1=@/C"},
                     "zunt: ZUNT_DRIVE_1: not a drive setting (ZUNT_DRIVE_ and one letter A to Z)"},
         // Checked before the banner, like the names.
@@ -72,6 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SettingCase>& info) {
         return std::string(info.param.label);
     });
+
+// With no setting, the drive is the filesystem of the working
+// directory; one that was removed can still be opened, and taken for the
+// whole drive it would be swept as one, and its read reported as success.
+TEST(WorkingDirectory, RemovedWithNoSettingIsRefusedInOneLine)
+{
+    ConfinedRun run = run_confined(
+        [](const std::string& top) {
+            fill_with_bait(top);
+            make_dir(top + "/gone");
+        },
+        "gone", {}, StartDir::removed);
+    if (!run.skipped.empty())
+        GTEST_SKIP() << run.skipped;
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.tree, bait_tree);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "zunt: the working directory: no longer there\n");
+}
 
 }  // namespace
 }  // namespace e2e

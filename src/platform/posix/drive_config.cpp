@@ -16,6 +16,20 @@ constexpr std::string_view prefix = "ZUNT_DRIVE_";
 
 std::optional<DriveSettings> checked;
 
+// Whether `name` begins with the prefix in any mix of letter case: a
+// misspelt setting is refused, never taken for no setting.
+bool looks_like_a_setting(std::string_view name)
+{
+    if (name.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = name[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool read_drive_settings(const char* const* env, DriveSettings& out, std::string& problem)
@@ -23,13 +37,13 @@ bool read_drive_settings(const char* const* env, DriveSettings& out, std::string
     out = DriveSettings{};
     for (; env != nullptr && *env != nullptr; ++env) {
         std::string_view entry = *env;
-        if (!entry.starts_with(prefix))
-            continue;
         std::size_t equals = entry.find('=');
         std::string_view name = entry.substr(0, equals);
+        if (!looks_like_a_setting(name))
+            continue;
         std::string_view value =
             equals == std::string_view::npos ? std::string_view{} : entry.substr(equals + 1);
-        char letter = name.size() == prefix.size() + 1 ? name.back() : '\0';
+        char letter = name.size() == prefix.size() + 1 && name.starts_with(prefix) ? name.back() : '\0';
         if (letter < 'A' || letter > 'Z') {
             problem = std::string(name) +
                       ": not a drive setting (ZUNT_DRIVE_ and one letter A to Z)";

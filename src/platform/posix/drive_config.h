@@ -16,9 +16,9 @@ struct DriveSettings {
 };
 
 // Reads the settings from `env`, an array of NAME=value entries that
-// ends with nullptr. Every variable whose name begins with ZUNT_DRIVE_
-// must be ZUNT_DRIVE_ and one letter A to Z, with a value that is not
-// empty. Returns false at the first that is not, with `problem` set to
+// ends with nullptr. Every variable whose name begins with ZUNT_DRIVE_,
+// in any letter case, must be ZUNT_DRIVE_ and one letter A to Z, with a
+// value that is not empty. Returns false at the first that is not, with `problem` set to
 // the line that says which and why (without "zunt: ").
 bool read_drive_settings(const char* const* env, DriveSettings& out, std::string& problem);
 

@@ -29,18 +29,31 @@ namespace {
 std::array<bool, 26> present;
 std::array<std::string, 26> host_paths;
 
+// The working directory's path, or empty with errno set when it has none
+// (it was removed, or lies outside the process's root).
 std::string host_working_directory()
 {
     std::string buf(256, '\0');
     for (;;) {
         if (sys.getcwd(buf.data(), buf.size()) != nullptr) {
             buf.resize(std::strlen(buf.c_str()));
-            return buf;
+            if (buf.starts_with('/'))
+                return buf;
+            errno = ENOENT;  // "(unreachable)/...", from some C libraries
+            return {};
         }
         if (errno != ERANGE)
             return {};
         buf.resize(buf.size() * 2);
     }
+}
+
+[[noreturn]] void refuse_working_directory(int err)
+{
+    fail_errno(err);
+    note_unusable();
+    warn("the working directory");
+    platform::exit(2);
 }
 
 DirNames split_host_path(std::string_view path)
@@ -85,11 +98,8 @@ host::StartDrive default_drive(const std::string& here_path)
     UniqueFd top(sys.openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     Identity top_identity;
     int err = top.valid() ? identify(top.get(), top_identity) : errno;
-    if (err != 0) {
-        fail_errno(err);
-        warn("the working directory");
-        platform::exit(2);
-    }
+    if (err != 0)
+        refuse_working_directory(err);
     DirNames names = split_host_path(here_path);
     while (!names.empty()) {
         UniqueFd up(sys.openat(top.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -135,6 +145,11 @@ int find_drives(std::vector<StartDrive>& drives)
     }
     std::string here = host_working_directory();
     if (!settings.any) {
+        // With no path, the filesystem the drive would be is not known:
+        // a working directory that was removed can still be opened, and
+        // would be taken for the whole drive.
+        if (here.empty())
+            refuse_working_directory(errno);
         drives.push_back(default_drive(here));
         return 2;
     }
