@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +133,78 @@ TEST(Permissions, WhatTheUserMayNotDoIsReportedAndTheRestIsSwept)
             std::string path = "C:\\" + std::string(d.dir) + "\\" + d.file;
             EXPECT_EQ(report_of(lines, path), expect);
         }
+    }
+}
+
+
+// Sets or clears the inode flags `flags` (FS_IMMUTABLE_FL, FS_APPEND_FL)
+// of `path`, as chattr does; false when the filesystem has no such flags.
+bool set_inode_flags(const std::string& path, int flags, bool on)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int now = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &now) == 0;
+    now = on ? now | flags : now & ~flags;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &now) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The system forbids removing these whatever the modes say: its words
+// for that are "operation not permitted", not "permission denied" (which
+// would send the user to change modes that already allow it).
+TEST(Permissions, WhatTheSystemForbidsIsReportedAsNotPermitted)
+{
+    if (!running_as_root())
+        GTEST_SKIP() << "needs root, to make immutable files and run as nobody";
+    struct passwd* pw = ::getpwnam("nobody");
+    if (pw == nullptr)
+        GTEST_SKIP() << "there is no user nobody to run as";
+    TempDrive box;
+    if (!reachable_by_others(box.root()))
+        GTEST_SKIP() << "nobody cannot reach the temporary directory " << box.base()
+                     << " (set TMPDIR to a directory everyone may enter)";
+    ASSERT_EQ(::lchown(box.root().c_str(), pw->pw_uid, pw->pw_gid), 0);
+
+    // A sticky directory anyone may write: root's file in it is not
+    // nobody's to remove.
+    make_dir(box.at("sticky"));
+    ASSERT_EQ(::chmod(box.at("sticky").c_str(), 01777), 0);
+    make_file(box.at("sticky/s.bak"), 0666);
+    // Files in nobody's own directory, made immutable or append-only.
+    make_dir(box.at("flagged"));
+    ASSERT_EQ(::lchown(box.at("flagged").c_str(), pw->pw_uid, pw->pw_gid), 0);
+    const struct {
+        const char* file;
+        int flag;
+    } flagged[] = {{"flagged/a.bak", FS_APPEND_FL}, {"flagged/i.bak", FS_IMMUTABLE_FL}};
+    std::vector<std::string> refused = {"sticky/s.bak"};
+    for (const auto& f : flagged) {
+        make_file(box.at(f.file), 0666);
+        ASSERT_EQ(::lchown(box.at(f.file).c_str(), pw->pw_uid, pw->pw_gid), 0);
+        if (set_inode_flags(box.at(f.file), f.flag, true))
+            refused.push_back(f.file);
+    }
+    make_file(box.at("flagged/plain.tmp"));
+    ASSERT_EQ(::lchown(box.at("flagged/plain.tmp").c_str(), pw->pw_uid, pw->pw_gid), 0);
+
+    DetachedOptions options;
+    options.as_nobody = true;
+    Detached r = run_detached(box, options);
+    SCOPED_TRACE(r.describe());
+    for (const auto& f : flagged)
+        set_inode_flags(box.at(f.file), f.flag, false);
+
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(box.exists("flagged/plain.tmp"));
+    std::vector<std::string> lines = reports(r.err);
+    for (const std::string& file : refused) {
+        EXPECT_TRUE(box.exists(file)) << file;
+        std::string path = "C:\\" + file;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        EXPECT_EQ(report_of(lines, path), "NOT DELETED ===> " + path + " (operation not permitted)");
     }
 }
 

@@ -15,7 +15,7 @@ namespace win32 {
 namespace {
 
 // The system's own words for a code not named below, without the full
-// stop and line break that end them.
+// stop and line break that end them, in lower case.
 const char* system_words(DWORD err)
 {
     static std::string words;
@@ -32,6 +32,10 @@ const char* system_words(DWORD err)
         while (!words.empty() && (words.back() == '\n' || words.back() == '\r' ||
                                   words.back() == '.' || words.back() == ' '))
             words.pop_back();
+        // In lower case, as every reason is, but an initialism.
+        if (words.size() > 1 && words[0] >= 'A' && words[0] <= 'Z' &&
+            !(words[1] >= 'A' && words[1] <= 'Z'))
+            words[0] = static_cast<char>(words[0] - 'A' + 'a');
     }
     return words.c_str();
 }
@@ -57,7 +61,7 @@ const char* describe_win32(DWORD err)
     case ERROR_NOT_READY: return "drive not ready";
     case ERROR_TOO_MANY_OPEN_FILES: return "too many open files";
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return "out of memory";
+    case ERROR_OUTOFMEMORY: return "not enough memory";
     case ERROR_CRC:
     case ERROR_IO_DEVICE: return "input/output error";
     case ERROR_INSUFFICIENT_BUFFER: return "does not fit";
