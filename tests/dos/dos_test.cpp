@@ -362,6 +362,27 @@ TEST_F(EveryDos, StandardOutputInAFileHoldsOnlyLineBreaks)
     EXPECT_EQ(pc.floppy_tree('B'), std::vector<std::string>{"::/WORK/"});
 }
 
+// Standard output in a file on the drive swept, under a name a pass
+// matches: the sweep meets it like any other file and reports it. What
+// is left is the DOS's: FreeDOS writes the entry of the open file back
+// when it is closed, holding the output; DOSBox removes it.
+TEST_F(EveryDos, ItsOwnOutputFileIsHandedToRemovalLikeAnyOther)
+{
+    pc.floppy('B');
+    pc.floppy_file('B', "A.BAK");
+    Result r = pc.run(Start().on("B").output_to_path("B:\\REPORT.TMP"));
+    Expected want(0x07, Stdout::file);
+    want.deleted("B:\\", "A.BAK");
+    want.deleted("B:\\", "REPORT.TMP");
+    EXPECT_TRUE(shows(r.screen, want.end()));
+    EXPECT_EQ(r.status, 0);
+    if (the_dos == Dos::freedos) {
+        EXPECT_EQ(pc.floppy_tree('B'), std::vector<std::string>{"::/REPORT.TMP"});
+        EXPECT_EQ(pc.floppy_bytes('B', "REPORT.TMP"), "\r\n\r\n\r\n\r\n\r\n");
+    } else
+        EXPECT_EQ(pc.floppy_tree('B'), std::vector<std::string>{});
+}
+
 // A standard output that takes nothing (here: closed by the program
 // that started it) is reported once; the sweep is whole and the status
 // is 1.

@@ -204,6 +204,16 @@ void Machine::floppy_file(char letter, std::string_view path, std::string_view a
         mtools("mattrib", letter, {a, target});
 }
 
+std::string Machine::floppy_bytes(char letter, std::string_view path) const
+{
+    fs::path copy = base_ / "floppy-file";
+    fs::remove(copy);
+    spawn({"mcopy", "-n", "-o", "-i", image(letter).string(), "::/" + std::string(path),
+           copy.string()},
+          {"MTOOLS_SKIP_CHECK=1"}, base_, base_ / "mcopy.log");
+    return read_file(copy);
+}
+
 std::vector<std::string> Machine::floppy_tree(char letter) const
 {
     fs::path log = base_ / "tree.log";
@@ -239,7 +249,10 @@ std::string Machine::commands(const Start& start, char programs) const
         << (start.stdout_closed ? p + "scrtool shut " + p + "zunt.com"
             : start.small       ? p + "scrtool small " + p + "zunt.com"
                                 : p + "zunt.com")
-        << (start.stdout_to.empty() ? "" : " > " + results + start.stdout_to) << "\n";
+        << (!start.stdout_to.empty()     ? " > " + results + start.stdout_to
+            : !start.stdout_path.empty() ? " > " + start.stdout_path
+                                         : "")
+        << "\n";
     // IF ERRORLEVEL n holds for n and above. No redirection stands after
     // an IF: DOS makes a redirection's file even when the IF fails.
     for (int n = 3; n >= 1; --n)
@@ -284,11 +297,7 @@ std::string Machine::result_file(const std::string& name) const
 {
     if (dos_ == Dos::dosbox)
         return read_file(base_ / "x" / name);
-    fs::path copy = base_ / ("result-" + name);
-    fs::remove(copy);
-    spawn({"mcopy", "-n", "-o", "-i", image('A').string(), "::/" + name, copy.string()},
-          {"MTOOLS_SKIP_CHECK=1"}, base_, base_ / "result.log");
-    return read_file(copy);
+    return floppy_bytes('A', name);
 }
 
 }  // namespace dos_test

@@ -49,6 +49,7 @@ struct Start {
     int paint = 0x07;            // the screen's attribute at start
     std::string stdout_to;       // a file in the root of the results drive
                                  // for standard output, or none
+    std::string stdout_path;     // or a DOS path for it ("B:\\REPORT.TMP")
     bool results_full = false;   // the results drive is full while it runs
     bool stdout_closed = false;  // started with standard output closed
     bool small = false;          // started in 40 KB of memory
@@ -67,6 +68,11 @@ struct Start {
     Start& output_to(std::string file)
     {
         stdout_to = std::move(file);
+        return *this;
+    }
+    Start& output_to_path(std::string path)
+    {
+        stdout_path = std::move(path);
         return *this;
     }
     // Standard output goes to a drive with no room left (FreeDOS: DOSBox
@@ -126,6 +132,8 @@ public:
     void floppy_dir(char letter, std::string_view path, std::string_view attrs = "");
     void floppy_file(char letter, std::string_view path, std::string_view attrs = "",
                      std::string_view content = "x");
+    // The bytes of the file at `path` on a floppy, or nothing.
+    std::string floppy_bytes(char letter, std::string_view path) const;
     // Every entry on the floppy, hidden ones included, as "::/PATH"
     // ("::/DIR/" for a directory), in directory order.
     std::vector<std::string> floppy_tree(char letter) const;
