@@ -28,7 +28,7 @@ declare -A packages=(
     [dos]="clang lld zip dosbox qemu-system-x86 dosfstools mtools"
     [fuzz]="clang libclang-rt-dev"
     [valgrind]="valgrind"
-    [bench]="time fd-find gnuplot-nox"
+    [bench]="time fd-find gnuplot-nox linux-perf valgrind"
 )
 order=(program tests packaging windows dos fuzz valgrind bench)
 
