@@ -639,8 +639,9 @@ count_instructions() {  # count_instructions CPUS
 drive_specs=()
 for s in ${sizes[@]+"${sizes[@]}"}; do drive_specs+=("size:$s"); done
 for t in ${trees[@]+"${trees[@]}"}; do drive_specs+=("tree:$t"); done
-versions=$(find --version | sed -n 1p)
-! ran fd && ! ran fd-j1 || versions="$versions; $("$fd_bin" --version | sed -n 1p)"
+versions=
+! ran find || versions="$(find --version | sed -n 1p)"
+! ran fd && ! ran fd-j1 || versions="${versions:+$versions; }$("$fd_bin" --version | sed -n 1p)"
 drive_summaries=()
 started=$(date -u '+%Y-%m-%d %H:%M')
 
@@ -718,8 +719,8 @@ done
 cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 fstype=$(df --output=fstype "$work" 2>/dev/null | tail -n 1 || stat -f -c %T "$work")
 machine="$(nproc) CPUs, ${cpu:-unknown CPU}; $fstype filesystem; Linux $(uname -r)"
-ran zunt && versions="zunt at $zunt; $versions"
-ran zunt-before && versions="zunt-before at $zunt_before; $versions"
+! ran zunt-before || versions="zunt-before at $zunt_before${versions:+; $versions}"
+! ran zunt || versions="zunt at $zunt${versions:+; $versions}"
 echo
 echo "Machine: $machine. Tools: $versions."
 [ -z "$chart" ] || draw_chart
