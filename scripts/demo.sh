@@ -28,7 +28,11 @@ touch AUTOEXEC.BAK notes.txt notes.txt.bak WORK/draft.tmp WORK/draft.doc \
 touch locked.bak && chmod 444 locked.bak
 
 echo "Sample drive C: is $drive; zunt starts in C:\\WORK\\REPORTS."
-(cd WORK/REPORTS && ZUNT_DRIVE_C="$drive" "$zunt") && status=0 || status=$?
+# zunt writes its report to the terminal, or to standard error when there
+# is none (a CI log, an IDE), and only the line breaks to standard output.
+# Standard error joined to standard output keeps report and line breaks
+# together, in order, wherever this script's output goes.
+(cd WORK/REPORTS && ZUNT_DRIVE_C="$drive" "$zunt" 2>&1) && status=0 || status=$?
 if [ "$status" = 1 ] && [ -e locked.bak ]; then
     echo "zunt exited with status 1 because it did not remove C:\\locked.bak, which this demo"
     echo "made read-only on purpose: zunt never removes a file no one may write."
