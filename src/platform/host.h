@@ -154,7 +154,10 @@ void console_finish();
 // --- Safe points ------------------------------------------------------
 
 // Called where the program may be stopped with no report line half
-// written: as each chdir, findfirst and findnext begins. A host that
+// written: as each chdir, findfirst and findnext begins, and after
+// standard output has written a line break (which ends a report line).
+// A host that holds the console's text writes it out there, so that a
+// report line is handed on before the sweep's next call; a host that
 // takes note of a break ends the program there.
 void safe_point();
 

@@ -61,22 +61,10 @@ std::string lines_of_first(int n)
     return want;
 }
 
-#ifdef STRACE_BINARY
-constexpr const char* strace_binary = STRACE_BINARY;
-#else
-constexpr const char* strace_binary = "";
-#endif
-
-// Whether strace can trace a program here (it cannot where ptrace is
-// forbidden).
+// Whether strace can trace a program here.
 bool strace_works()
 {
-    static const bool works = [] {
-        return *strace_binary != '\0' &&
-               std::system((std::string(strace_binary) +
-                            " -qq -o /dev/null true >/dev/null 2>&1").c_str()) == 0;
-    }();
-    return works;
+    return !testing_support::strace_binary().empty();
 }
 
 // How the program is held up: for a second after the `from`th call of
@@ -123,7 +111,7 @@ private:
             o.out = testing_support::Sink::full_device;
         if (hold.ignored != 0)
             o.ignored.push_back(hold.ignored);
-        o.wrapper = {strace_binary, "-qq", "-o", "/dev/null",
+        o.wrapper = {testing_support::strace_binary(), "-qq", "-o", "/dev/null",
                      std::string("-e"), std::string("trace=") + hold.call, "-e",
                      std::string("inject=") + hold.call + ":delay_exit=1000000:when=" +
                          std::to_string(hold.from) + (hold.once ? "" : "+")};
@@ -170,15 +158,17 @@ TEST_P(HeldBreak, TheReportHoldsEveryRemovalAndNothingMoreIsRemoved)
         EXPECT_EQ(run.finish(), 128 + c.sig);
         removed = k;
     } else {
-        // Each removal first writes out the line of the one before; the
-        // kth write holds the line of the (k-1)th.
+        // Each row of text goes out at its line break: the banner's two,
+        // then one per report line; the kth write holds the line of the
+        // (k-2)th file.
+        constexpr int banner_writes = 2;
         Held run(drive, Hold{"write", k, true});
-        const std::string last = lines_of_first(k - 1);
+        const std::string last = lines_of_first(k - banner_writes);
         wait_until("the line is written",
-                       [&] { return report_of(run.err()).find(last) != std::string::npos; });
+                   [&] { return report_of(run.err()).find(last) != std::string::npos; });
         run.signal(c.sig);
         EXPECT_EQ(run.finish(), 128 + c.sig);
-        removed = k - 1;
+        removed = k - banner_writes;
     }
 
     EXPECT_EQ(gone(drive), removed);

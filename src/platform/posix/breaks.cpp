@@ -10,6 +10,7 @@
 
 #include "host.h"
 #include "platform/output.h"
+#include "posix/terminal.h"
 
 namespace platform::posix {
 namespace {
@@ -70,6 +71,7 @@ namespace platform::host {
 
 void safe_point()
 {
+    posix::console_write_pending();
     posix::stop_if_broken();
 }
 

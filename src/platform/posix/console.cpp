@@ -2,8 +2,8 @@
 // there is one, standard error as plain text otherwise. Colour and cursor
 // sequences are written only to a terminal whose TERM is set, not empty
 // and not "dumb", and not when NO_COLOR is set. Each cprintf call is formatted in full, and
-// written at once to a terminal; a file or pipe gets what was
-// written before each removal. When the console's target can no longer
+// written at once to a terminal; a file or pipe gets it a line
+// at a time. When the console's target can no longer
 // be written, the program ends.
 #include "platform/console.h"
 
@@ -168,8 +168,9 @@ void write_pending(Console& c)
 }
 
 // A terminal gets each call's text at once. A file or pipe, which no one
-// watches as it fills, gets it a line or so at a time: whatever has been
-// written since the last removal, written out before the next one.
+// watches as it fills, gets it a line at a time: written out at the next
+// safe point, which a line break of standard output is, so that a report
+// line is handed on as soon as it ends.
 void emit(Console& c, const std::string& out)
 {
     if (out.empty() || c.failed)
@@ -269,8 +270,11 @@ namespace posix {
 
 void console_write_pending()
 {
-    if (console.ready)
-        write_pending(console);
+    if (!console.ready)
+        return;
+    write_pending(console);
+    if (console.stdout_same)
+        flush_stdout();
 }
 
 void console_write_failed(int err)

@@ -4,8 +4,9 @@
 
 namespace platform::posix {
 
-// Writes out the console text held for a target that is no terminal:
-// the report lines written since the last removal.
+// Writes out the console text held for a target that is no terminal,
+// and then standard output's buffer when it goes to the same target:
+// the report line just ended with its line break is handed on whole.
 void console_write_pending();
 
 // Writing to the console's target failed with `err`. The report cannot

@@ -131,6 +131,8 @@ int open_sink(Sink sink, const fs::path& path, int closed_pipe)
         return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     case Sink::closed_pipe:
         return ::fcntl(closed_pipe, F_DUPFD_CLOEXEC, 0);
+    case Sink::same_as_err:
+        break;
     }
     return -1;
 }
@@ -242,6 +244,19 @@ bool memcheck_available()
 #endif
 }
 
+const std::string& strace_binary()
+{
+    static const std::string usable = [] {
+#ifdef STRACE_BINARY
+        const std::string probe = std::string(STRACE_BINARY) + " -qq -o /dev/null true >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0)
+            return std::string(STRACE_BINARY);
+#endif
+        return std::string();
+    }();
+    return usable;
+}
+
 std::string Detached::describe() const
 {
     std::ostringstream os;
@@ -283,6 +298,7 @@ DetachedRun::DetachedRun(const TempDrive& drive, const DetachedOptions& options)
                        {VALGRIND_BINARY, "-q", "--error-exitcode=99", "--track-origins=yes"});
 #endif
     command.push_back(options.as_nobody ? program_copy_in(drive) : std::string(ZUNT_BINARY));
+    program_path_ = fs::canonical(command.back());
     std::vector<char*> argv;
     for (std::string& a : command)
         argv.push_back(a.data());
@@ -305,8 +321,10 @@ DetachedRun::DetachedRun(const TempDrive& drive, const DetachedOptions& options)
         fail("pipe");
     ::close(gone[0]);
     int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int out_fd = open_sink(options.out, drive.base() / "stdout", gone[1]);
     int err_fd = open_sink(options.err, drive.base() / "stderr", gone[1]);
+    int out_fd = options.out == Sink::same_as_err && err_fd >= 0
+                     ? ::fcntl(err_fd, F_DUPFD_CLOEXEC, 0)
+                     : open_sink(options.out, drive.base() / "stdout", gone[1]);
     ::close(gone[1]);
     if (null_fd < 0 || out_fd < 0 || err_fd < 0)
         fail("open the program's standard files");
@@ -366,23 +384,34 @@ pid_t DetachedRun::program()
 {
     if (options_.wrapper.empty() || program_ > 0)
         return options_.wrapper.empty() ? pid_ : program_;
+    // The wrapper's child that runs the program (a tracer may fork
+    // helpers of its own first).
     const fs::path children = "/proc/" + std::to_string(pid_) + "/task/" +
                               std::to_string(pid_) + "/children";
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::string listed;
-    while ((listed = read_file(children)).empty()) {
+    for (;;) {
+        std::istringstream listed(read_file(children));
+        for (pid_t child; listed >> child;) {
+            std::error_code ec;
+            if (fs::read_symlink("/proc/" + std::to_string(child) + "/exe", ec) == program_path_)
+                return program_ = child;
+        }
         if (std::chrono::steady_clock::now() > until)
             throw std::runtime_error("timed out waiting for the program to start");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    program_ = static_cast<pid_t>(std::stol(listed));
-    return program_;
 }
 
 void DetachedRun::signal(int sig)
 {
     if (::kill(program(), sig) != 0)
         fail("signal the program");
+}
+
+void DetachedRun::kill_all()
+{
+    if (::kill(-pid_, SIGKILL) != 0)
+        fail("kill the program");
 }
 
 std::string DetachedRun::err() const

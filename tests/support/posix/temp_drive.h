@@ -64,8 +64,9 @@ private:
 
 // Where the program's standard output or standard error goes: a file
 // beside the drive (base()/"stdout", base()/"stderr"), a device that is
-// always full, or a pipe whose reader has gone.
-enum class Sink { file, full_device, closed_pipe };
+// always full, a pipe whose reader has gone, or (for standard output)
+// the very file standard error goes to, as after "2>&1".
+enum class Sink { file, full_device, closed_pipe, same_as_err };
 
 struct DetachedOptions {
     std::string cwd;                   // working directory, relative to the root
@@ -89,6 +90,11 @@ struct DetachedOptions {
 
 // Whether run_detached can honour DetachedOptions::memcheck in this build.
 bool memcheck_available();
+
+// strace, for a wrapper that holds the program up at a chosen system
+// call or makes one fail; empty where it is missing or cannot trace
+// (where ptrace is forbidden).
+const std::string& strace_binary();
 
 struct Detached {
     int status = -1;        // exit status, or -1 when it did not exit
@@ -118,6 +124,9 @@ public:
     pid_t program();
     // Sends `sig` to the program alone (not to its wrapper).
     void signal(int sig);
+    // Kills the program and its wrapper at once (a tracer that holds the
+    // program up would otherwise wait out its delay).
+    void kill_all();
     // Standard error as written so far.
     std::string err() const;
     // Waits until it has ended (or kills it at its time limit).
@@ -126,6 +135,7 @@ public:
 private:
     const TempDrive& drive_;
     DetachedOptions options_;
+    std::filesystem::path program_path_;
     pid_t pid_ = -1;
     pid_t program_ = -1;
 };
