@@ -1,23 +1,25 @@
 #!/usr/bin/env python3
-"""Where a traced sweep waited: off-CPU time of each thread, by phase.
+"""Where a traced sweep spent its time: each thread's time off the CPU and
+on it, by phase.
 
     perf record -e sched:sched_switch -e raw_syscalls:sys_enter \\
-                -e raw_syscalls:sys_exit -o perf.data -- COMMAND
+                -e raw_syscalls:sys_exit -e cpu-clock/period=250000/ \\
+                -o perf.data -- COMMAND
     perf script -i perf.data -F pid,tid,time,event,trace | offcpu.py --label zunt
 
 A thread is off the CPU from the moment it is switched out until its next
-event (the end of the system call it slept in, mostly). Each such span is
+event (the end of the system call it slept in, mostly); on it, each
+cpu-clock sample stands for one period (250 microseconds) of it. Both are
 put down to the system call the thread was in, and that call to a phase:
 listing (opening and reading directories), checking (looking at a file
 before removing it), removing, reporting, waiting for a reader (futex),
-or other. A thread switched out while still runnable waited for a CPU,
+other calls; or to user space, when it was in none (off the CPU there: a
+page fault). A thread switched out while still runnable waited for a CPU,
 whatever it was doing. The sweep's thread is the process's first (its
 thread id is its process id); the others are summed as the readers.
 
-Prints one markdown table row per thread group:
-| label | thread | wall s | off-CPU s | listing | checking | removing | reporting |
-  waiting for a reader | waiting for a CPU | other |
-System call numbers are those of x86-64.
+Prints markdown table rows: off-CPU and on-CPU seconds of the sweep's
+thread and of the readers. System call numbers are those of x86-64.
 """
 
 import argparse
@@ -35,10 +37,15 @@ PHASES = {
     "waiting for a reader": {202},  # futex
 }
 COLUMNS = ["listing", "checking", "removing", "reporting", "waiting for a reader",
-           "waiting for a CPU", "other"]
+           "other calls", "user space", "waiting for a CPU"]
 PHASE_OF = {nr: phase for phase, nrs in PHASES.items() for nr in nrs}
+SAMPLE_SECONDS = 250e-6
 
 LINE = re.compile(r"^\s*(\d+)/(\d+)\s+([\d.]+):\s+(\S+):\s*(.*)$")
+
+
+def phase_of(nr):
+    return "user space" if nr is None else PHASE_OF.get(nr, "other calls")
 
 
 def main():
@@ -49,10 +56,11 @@ def main():
 
     first = last = None
     pid = None
+    threads = set()
     in_call = {}      # tid -> system call number it is in, or None
     off_since = {}    # tid -> (time switched out, phase)
-    spent = collections.defaultdict(lambda: collections.defaultdict(float))
-    threads = set()
+    off = collections.defaultdict(lambda: collections.defaultdict(float))
+    on = collections.defaultdict(lambda: collections.defaultdict(float))
     for line in sys.stdin:
         m = LINE.match(line)
         if not m:
@@ -63,11 +71,11 @@ def main():
         if p != pid:
             continue
         first = t if first is None else first
-        threads.add(tid)
         last = t
+        threads.add(tid)
         if tid in off_since:
             since, phase = off_since.pop(tid)
-            spent[tid][phase] += t - since
+            off[tid][phase] += t - since
         if event == "raw_syscalls:sys_enter":
             in_call[tid] = int(rest.split()[1])
         elif event == "raw_syscalls:sys_exit":
@@ -77,31 +85,34 @@ def main():
             if state and state[1].startswith("R"):
                 phase = "waiting for a CPU"
             else:
-                nr = in_call.get(tid)
-                phase = PHASE_OF.get(nr, "other") if nr is not None else "other"
+                phase = phase_of(in_call.get(tid))
             off_since[tid] = (t, phase)
+        elif event.startswith("cpu-clock"):
+            on[tid][phase_of(in_call.get(tid))] += SAMPLE_SECONDS
 
     if args.header:
-        print("| tool | thread | wall s | off-CPU s | " + " | ".join(COLUMNS) + " |")
-        print("| --- | --- | ---: | ---: | " + " | ".join("---:" for _ in COLUMNS) + " |")
+        print("| tool | thread | time | total s | " + " | ".join(COLUMNS) + " |")
+        print("| --- | --- | --- | ---: | " + " | ".join("---:" for _ in COLUMNS) + " |")
     if pid is None:
         print(f"| {args.label} | (no events) | - | - | " + " | ".join("-" for _ in COLUMNS) + " |")
         return
-    wall = last - first
 
-    def row(name, tids, threads):
+    def row(name, what, spent, tids):
         total = collections.defaultdict(float)
         for tid in tids:
             for phase, s in spent[tid].items():
                 total[phase] += s
-        off = sum(total.values())
-        cells = " | ".join(f"{total[c]:.2f}" for c in COLUMNS)
-        print(f"| {args.label} | {name}{threads} | {wall:.2f} | {off:.2f} | {cells} |")
+        cells = " | ".join("-" if what == "on-CPU" and c == "waiting for a CPU"
+                           else f"{total[c]:.2f}" for c in COLUMNS)
+        print(f"| {args.label} | {name} | {what} | {sum(total.values()):.2f} | {cells} |")
 
-    row("sweep", [pid], "")
-    readers = [tid for tid in threads if tid != pid]
+    readers = sorted(tid for tid in threads if tid != pid)
+    print(f"| {args.label} | sweep | wall | {last - first:.2f} |" + " |" * len(COLUMNS))
+    row("sweep", "off-CPU", off, [pid])
+    row("sweep", "on-CPU", on, [pid])
     if readers:
-        row("readers", readers, f" ({len(readers)}, summed)")
+        row(f"readers ({len(readers)}, summed)", "off-CPU", off, readers)
+        row(f"readers ({len(readers)}, summed)", "on-CPU", on, readers)
 
 
 if __name__ == "__main__":

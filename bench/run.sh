@@ -593,20 +593,23 @@ run_config() {  # run_config CACHES CPUS
     [ $do_instructions = 0 ] || count_instructions "$cpus"
 }
 
-# Off-CPU time of zunt's threads by phase: one more run of each zunt,
-# traced by perf (the scheduler's switches and every system call).
+# Off-CPU and on-CPU time of zunt's threads by phase: one more run of
+# each zunt, traced by perf (the scheduler's switches, every system call,
+# and the CPU clock sampled).
 profile_config() {  # profile_config CACHES CPUS
     local caches=$1 cpus=$2 pin=() tool status header=--header
     [ "$cpus" = all ] || pin=(taskset -c "$cpus")
     echo
-    echo "Where zunt's threads waited (one run each under perf, which slows every system call:" \
-         "compare phases, not totals with the table), seconds:"
+    echo "Where zunt's threads spent their time, by phase: off the CPU (switched out) and on it" \
+         "(sampled every 250 microseconds); one run each under perf, which slows every system" \
+         "call (compare phases, not totals with the table), seconds:"
     echo
     for tool in "${zunts[@]}"; do
         [ "$caches" = warm ] || drop_caches
         status=0
         run_tool "$tool" perf record -q -o "$work/perf.data" -e sched:sched_switch \
-            -e raw_syscalls:sys_enter -e raw_syscalls:sys_exit -- ${pin[@]+"${pin[@]}"} ||
+            -e raw_syscalls:sys_enter -e raw_syscalls:sys_exit -e cpu-clock/period=250000/ \
+            -- ${pin[@]+"${pin[@]}"} ||
             status=$?
         check_result "$tool" "$status"
         perf script -i "$work/perf.data" -F pid,tid,time,event,trace 2>/dev/null |
