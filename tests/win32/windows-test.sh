@@ -305,6 +305,29 @@ refusal=$(tr -d '\r' <"$scratch/stderr.bin")
     fail "with a drive setting, standard error holds: $refusal"
 expect_kept a.bak X.TMP sub/s.tmp sub/deep/d.old
 
+step "started on no drive letter: refused before anything is written"
+# The working directory is a path of Wine's own, \\?\unix\..., onto a
+# fresh directory of the host that is no drive. No process starts there
+# under Wine, so the program runs within one that moves there first (and
+# runs nothing if it lands on a drive letter after all).
+nodrive=$scratch/nodrive
+mkdir -p "$nodrive"
+touch "$nodrive/bait.bak"
+cp "$build/tests/win32/zunt_elsewhere.exe" "$tools/zunt_elsewhere.exe"
+map_drives
+set +e
+(cd "$WINEPREFIX/drive_c" &&
+    timeout 120 wine 'X:\zunt_elsewhere.exe' "\\\\?\\unix$(printf '%s' "$nodrive" | tr '/' '\\')" \
+    </dev/null >"$scratch/stdout.bin" 2>"$scratch/stderr.bin")
+status=$?
+set -e
+[ "$status" = 2 ] || fail "exit status $status on no drive letter, not 2"
+[ ! -s "$scratch/stdout.bin" ] || fail "standard output got something on no drive letter"
+refusal=$(tr -d '\r' <"$scratch/stderr.bin")
+[[ "$refusal" == 'zunt: '*'nodrive: the working directory is on no drive letter' &&
+   "$refusal" != *$'\n'* ]] || fail "on no drive letter, standard error holds: $refusal"
+[ -e "$nodrive/bait.bak" ] || fail "a file was removed on no drive letter"
+
 # Runs zunt on `drive` with no console, standard output to `out` and
 # standard error to `err`.
 sweep_with_streams() {

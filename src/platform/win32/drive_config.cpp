@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "common/core/failure.h"
+#include "common/drives.h"
 #include "host.h"
 #include "platform/diag.h"
 #include "platform/output.h"
@@ -69,10 +70,17 @@ void refuse_drive_settings()
 
 namespace platform::host {
 
-// The start of the Win32 platform is refusing those settings.
+// The start of the Win32 platform: those settings are refused and the
+// drives found, so that a setting or a working directory on no drive
+// letter ends the program (status 2) before anything is written.
 void start()
 {
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
     win32::refuse_drive_settings();
+    open_drives();
 }
 
 }  // namespace platform::host
