@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,10 @@ bool describe(const Directory* dir, const Listing& listing, const ListedEntry& e
 // host cannot use ends the program before anything is written or
 // removed.
 void start();
+
+// The lowest address the stack of the calling thread may grow down to,
+// or 0 when the host sets it no bound (the stack grows down).
+std::uintptr_t stack_floor();
 
 // Whether standard output is a character device (then unbuffered).
 bool stdout_is_device();

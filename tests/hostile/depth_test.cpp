@@ -8,6 +8,7 @@
 // since no path can reach their bottom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -202,6 +203,63 @@ INSTANTIATE_TEST_SUITE_P(Chains, Depth, testing::Values(
               "still found and swept from its root, and the program neither crashes nor "
               "reads a directory text that was never written"}),
     [](const testing::TestParamInfo<DepthCase>& info) { return info.param.name; });
+
+
+// A small stack: the sweep goes as deep as the stack it was given allows
+// (a soft RLIMIT_STACK well below what the deepest directory text would
+// take), and passes over the rest of each branch with one diagnostic,
+// instead of overflowing it.
+class SmallStack : public testing::TestWithParam<rlim_t> {};
+
+TEST_P(SmallStack, GoesNoDeeperThanItsRoomAndSaysWhereItStopped)
+{
+    TempDrive box;
+    const std::vector<Chain> chains = {Chain{"a", {}, 1100}, Chain{"z", {}, 1100}};
+    std::set<int> marks = {1};
+    for (int level = 100; level <= 1100; level += 100)
+        marks.insert(level);
+    for (const Chain& chain : chains)
+        build_chain(box.root(), chain, marks);
+
+    DetachedOptions options;
+    options.open_files = 1024;
+    options.stack_size = GetParam() * 1024;
+    Detached r = run_detached(box, options);
+    SCOPED_TRACE(r.describe());
+
+    ASSERT_EQ(r.signal, 0) << "crashed";
+    ASSERT_FALSE(r.killed);
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> diags = diagnostics(r.err);
+    ASSERT_EQ(diags.size(), chains.size()) << "one diagnostic for each chain";
+    std::vector<std::string> lines = reports(r.err);
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+        const Chain& chain = chains[i];
+        // The level passed over: the diagnostic names its text.
+        int stopped = 0;
+        for (int level = 2; level <= chain.last_fitting(); ++level)
+            if (diags[i] == "zunt: " + chain.text_at(level) + ": passed over: too deep for the stack")
+                stopped = level;
+        ASSERT_NE(stopped, 0) << "chain " << chain.name << ": " << diags[i];
+        std::set<int> want_left;
+        for (int m : marks)
+            if (m >= stopped)
+                want_left.insert(m);
+        EXPECT_EQ(marks_left(box.root(), chain, marks), want_left)
+            << "chain " << chain.name << ": every level above " << stopped << " is swept";
+        for (int m : marks)
+            if (m < stopped) {
+                std::string line = "DELETED ===> " + chain.text_at(m) + "\\m.bak";
+                EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
+                    << "removed without its line: " << chain.text_at(m);
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, SmallStack, testing::Values(512, 1024, 2048),
+                         [](const testing::TestParamInfo<rlim_t>& info) {
+                             return std::to_string(info.param) + "KiB";
+                         });
 
 }  // namespace
 }  // namespace hostile

@@ -20,6 +20,7 @@
 #include "common/drives.h"
 #include "common/core/failure.h"
 #include "common/listing.h"
+#include "common/stack_room.h"
 #include "host.h"
 #include "platform/diag.h"
 #include "platform/output.h"
@@ -177,6 +178,7 @@ bool open_drive(Drive& d, int letter, host::Directory root, DirNames below)
 void init()
 {
     table.ready = true;
+    take_stack_room();
     std::vector<host::StartDrive> found;
     table.current = host::find_drives(found);
     for (host::StartDrive& s : found) {
@@ -252,6 +254,10 @@ bool quick_move(Drive& d, const char* path, int& result)
         return false;
     if (!fits(std::strlen(path))) {
         result = fail("path too long");
+        return true;
+    }
+    if (!stack_has_room_for_a_level()) {
+        result = -1;
         return true;
     }
     Level next;
@@ -368,6 +374,8 @@ int chdir(const char* path)
         return fail("no such directory");
     if (!fits(format_dir_text(letter, *target).size()))
         return fail("path too long");
+    if (target->size() > names.size() && !stack_has_room_for_a_level())
+        return -1;
     if (open_target(*d, letter, *target))
         return 0;
     // Climbing out of a directory always leaves it, even when the one

@@ -355,6 +355,13 @@ DetachedRun::DetachedRun(const TempDrive& drive, const DetachedOptions& options)
             if (::setrlimit(RLIMIT_FSIZE, &rl) != 0)
                 die("test: setrlimit\n");
         }
+        if (options.stack_size > 0) {
+            struct rlimit rl;
+            ::getrlimit(RLIMIT_STACK, &rl);
+            rl.rlim_cur = options.stack_size;
+            if (::setrlimit(RLIMIT_STACK, &rl) != 0)
+                die("test: setrlimit\n");
+        }
         for (int sig : options.ignored)
             ::signal(sig, SIG_IGN);
         if (options.as_nobody) {

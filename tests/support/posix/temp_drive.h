@@ -81,6 +81,7 @@ struct DetachedOptions {
     std::vector<int> ignored;          // signals ignored from the start
     rlim_t open_files = 0;             // soft RLIMIT_NOFILE; 0 leaves it
     rlim_t file_size = 0;              // soft and hard RLIMIT_FSIZE in bytes; 0 leaves it
+    rlim_t stack_size = 0;             // soft RLIMIT_STACK in bytes; 0 leaves it
     bool as_nobody = false;            // a copy of the program run as user nobody (needs root)
     // Run it under valgrind's memcheck, where the build has it (not under
     // the sanitizers); any error it finds makes the exit status 99.
