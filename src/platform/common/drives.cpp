@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "common/dir_text.h"
@@ -129,23 +130,40 @@ bool open_target(Drive& d, int letter, const DirNames& target)
     while (common < d.depth() && common < target.size() && d.levels[common + 1].name == target[common])
         ++common;
 
+    // The text of the names as stored, made before anything changes.
+    auto text_with = [&](std::size_t kept, const std::vector<Level>& tail) {
+        DirNames names;
+        names.reserve(kept + tail.size());
+        for (std::size_t i = 1; i <= kept; ++i)
+            names.push_back(d.levels[i].name);
+        for (const Level& l : tail)
+            names.push_back(l.name);
+        return format_dir_text(letter, names);
+    };
+    std::string text;
     std::vector<Level> tail;
     if (ensure_open(d, common)) {
         if (!descend(d, d.levels[common].dir, target, common, tail))
             return false;
+        text = text_with(common, tail);
+        d.levels.reserve(common + 1 + tail.size());
         d.levels.resize(common + 1);
     } else {
         // The recorded way down no longer holds: walk it afresh.
         Level root;
         if (!host::open_again(d.root, root.dir) || !descend(d, root.dir, target, 0, tail))
             return false;
+        text = text_with(0, tail);
+        d.levels.reserve(1 + tail.size());
         d.levels.clear();
         d.levels.push_back(std::move(root));
     }
+    // Nothing below needs memory: the levels and their text change
+    // together.
     for (Level& l : tail)
         d.levels.push_back(std::move(l));
     trim_handles(d);
-    d.text = format_dir_text(letter, names_of(d));
+    d.text.swap(text);
     return true;
 }
 
@@ -265,6 +283,9 @@ bool quick_move(Drive& d, const char* path, int& result)
         result = -1;
         return true;
     }
+    // The room first, so that the level and its text change together.
+    d.levels.reserve(d.levels.size() + 1);
+    d.text.reserve(len + 1 + next.name.size());
     d.text.resize(len);
     if (d.depth() > 0)
         d.text += '\\';
@@ -273,6 +294,44 @@ bool quick_move(Drive& d, const char* path, int& result)
     trim_handles(d);
     result = 0;
     return true;
+}
+
+// chdir's work; what it allocates may throw std::bad_alloc.
+int change_dir(const char* path)
+{
+    Table& t = drives();
+    Drive* here = drive_at(t.current);
+    int quick;
+    if (path != nullptr && here != nullptr && quick_move(*here, path, quick))
+        return quick;
+    std::optional<PathText> parsed = parse_path_text(path ? path : "");
+    if (!parsed)
+        return fail("invalid directory name");
+    int letter = parsed->drive < 0 ? t.current : parsed->drive;
+    Drive* d = drive_at(letter);
+    if (d == nullptr)
+        return -1;
+    DirNames names = names_of(*d);
+    std::optional<DirNames> target = resolve_path(names, *parsed);
+    if (!target)
+        return fail("no such directory");
+    if (!fits(format_dir_text(letter, *target).size()))
+        return fail("path too long");
+    if (target->size() > names.size() && !stack_has_room_for_a_level())
+        return -1;
+    if (open_target(*d, letter, *target))
+        return 0;
+    // Climbing out of a directory always leaves it, even when the one
+    // above can no longer be opened: what is left of a search there then
+    // finds nothing to enter, instead of finding the directory below.
+    bool climbing = target->size() < names.size() && std::equal(target->begin(), target->end(), names.begin());
+    if (climbing) {
+        std::string text = format_dir_text(letter, *target);
+        d->levels.resize(target->size() + 1);
+        d->levels.back().dir = host::Directory{};
+        d->text.swap(text);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -356,38 +415,13 @@ char* getcwd(char* buf, int size)
 int chdir(const char* path)
 {
     host::safe_point();
-    Table& t = drives();
-    Drive* here = drive_at(t.current);
-    int quick;
-    if (path != nullptr && here != nullptr && quick_move(*here, path, quick))
-        return quick;
-    std::optional<PathText> parsed = parse_path_text(path ? path : "");
-    if (!parsed)
-        return fail("invalid directory name");
-    int letter = parsed->drive < 0 ? t.current : parsed->drive;
-    Drive* d = drive_at(letter);
-    if (d == nullptr)
-        return -1;
-    DirNames names = names_of(*d);
-    std::optional<DirNames> target = resolve_path(names, *parsed);
-    if (!target)
-        return fail("no such directory");
-    if (!fits(format_dir_text(letter, *target).size()))
-        return fail("path too long");
-    if (target->size() > names.size() && !stack_has_room_for_a_level())
-        return -1;
-    if (open_target(*d, letter, *target))
-        return 0;
-    // Climbing out of a directory always leaves it, even when the one
-    // above can no longer be opened: what is left of a search there then
-    // finds nothing to enter, instead of finding the directory below.
-    bool climbing = target->size() < names.size() && std::equal(target->begin(), target->end(), names.begin());
-    if (climbing) {
-        d->levels.resize(target->size() + 1);
-        d->levels.back().dir = host::Directory{};
-        d->text = format_dir_text(letter, *target);
+    try {
+        return change_dir(path);
+    } catch (const std::bad_alloc&) {
+        // Each move changes the drive table only once it has the memory
+        // it needs: the current directory is as it was.
+        return fail("not enough memory");
     }
-    return -1;
 }
 
 }  // namespace platform

@@ -81,7 +81,13 @@ std::shared_ptr<Listing> listing_for_search();
 
 // Reads the current directory through `dir` (its handle, or another on
 // it that nothing has read yet) into a listing that becomes the current
-// one; a directory that cannot be read is reported.
+// one; a directory that cannot be read is reported. One that cannot be
+// listed for want of memory is passed over: its listing is empty.
 std::shared_ptr<Listing> read_current_listing(const host::Directory& dir);
+
+// Reports that the current directory cannot be listed for want of
+// memory, and makes its listing an empty one, which takes none; returns
+// that listing.
+std::shared_ptr<Listing> pass_over_for_want_of_memory();
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,46 @@ void release(Search& s)
     slots.release(s);
 }
 
+// Opens the search `s` of `listing` and puts its first hit in `blk`.
+int first_hit(Search& s, std::shared_ptr<Listing> of, const host::Directory* dir,
+              const char* pattern, ffblk* blk, int attrib)
+{
+    s.listing = std::move(of);
+    s.next = 0;
+    s.hits.clear();
+    s.mask = attrib;
+    s.backslashes = false;
+    const Wildcard& wildcard = known_wildcard(pattern);
+    constexpr int dot_bits = attr_directory | attr_hidden;
+    s.dots = !host::lists_dots && !current_dir_is_root() && (attrib & dot_bits) == dot_bits &&
+             wildcard.matches(".") && wildcard.matches("..");
+    std::uint64_t key = wildcard.key();
+    Listing& listing = *s.listing;
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+        ListedEntry& e = listing.entries[i];
+        if (e.removed || (key != 0 ? e.ext_key != key : !wildcard.matches(listing.name(e))))
+            continue;
+        int bits = attributes_of(dir, listing, e);
+        if (bits < 0 || !mask_admits(bits, attrib))
+            continue;
+        if ((bits & attr_directory) && holds_backslash(listing, e) && !s.backslashes) {
+            s.backslashes = true;
+            s.dir_text = current_dir_text();
+        }
+        if (e.length >= static_cast<std::uint32_t>(name_size))
+            continue;
+        s.hits.push_back(static_cast<std::uint32_t>(i));
+    }
+    slots.open(s);
+
+    if (!fill_from(s, dir, blk)) {
+        release(s);
+        return fail("no more entries");
+    }
+    slots.name_in(s, blk);
+    return 0;
+}
+
 }  // namespace
 
 std::size_t live_searches()
@@ -129,41 +170,20 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
     if (!host::is_open(*dir))
         return fail("no longer there");
     std::shared_ptr<Listing> listing = listing_for_search();
-
-    Search& s = slots.take();
-    s.listing = listing;
-    s.next = 0;
-    s.hits.clear();
-    s.mask = attrib;
-    s.backslashes = false;
-    const Wildcard& wildcard = known_wildcard(pattern);
-    constexpr int dot_bits = attr_directory | attr_hidden;
-    s.dots = !host::lists_dots && !current_dir_is_root() && (attrib & dot_bits) == dot_bits &&
-             wildcard.matches(".") && wildcard.matches("..");
-    std::uint64_t key = wildcard.key();
-    for (std::size_t i = 0; i < listing->entries.size(); ++i) {
-        ListedEntry& e = listing->entries[i];
-        if (e.removed || (key != 0 ? e.ext_key != key : !wildcard.matches(listing->name(e))))
-            continue;
-        int bits = attributes_of(dir, *listing, e);
-        if (bits < 0 || !mask_admits(bits, attrib))
-            continue;
-        if ((bits & attr_directory) && holds_backslash(*listing, e) && !s.backslashes) {
-            s.backslashes = true;
-            s.dir_text = current_dir_text();
+    Search* taken = nullptr;
+    try {
+        taken = &slots.take();
+        return first_hit(*taken, std::move(listing), dir, pattern, blk, attrib);
+    } catch (const std::bad_alloc&) {
+        // The hits of a directory too wide for the memory left: it is
+        // passed over, once, for this search and the rest made there.
+        if (taken != nullptr) {
+            taken->hits = {};
+            release(*taken);
         }
-        if (e.length >= static_cast<std::uint32_t>(name_size))
-            continue;
-        s.hits.push_back(static_cast<std::uint32_t>(i));
+        pass_over_for_want_of_memory();
+        return -1;
     }
-    slots.open(s);
-
-    if (!fill_from(s, dir, blk)) {
-        release(s);
-        return fail("no more entries");
-    }
-    slots.name_in(s, blk);
-    return 0;
 }
 
 int findnext(ffblk* blk)

@@ -25,8 +25,12 @@ public:
     // A free slot's search (a new one when none is free), not yet open.
     Search& take()
     {
-        if (free_.empty())
+        if (free_.empty()) {
+            // Room for every slot to be freed, so that release() never
+            // needs memory.
+            free_.reserve(slots_.size() + 1);
             return slots_.emplace_back();
+        }
         Slot& s = slots_[free_.back()];
         free_.pop_back();
         return s;
