@@ -378,10 +378,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadFaults, testing::Values(
               "zunt: C:\\: cannot be read: input/output error",
               "a directory that cannot be read at all"},
     FaultCase{"FailsPartWay", "C:\\", 1, EIO,
-              "zunt: C:\\: cannot be read: input/output error",
+              "zunt: C:\\: read only in part: input/output error",
               "a read that fails after some entries: those are kept and swept"},
     FaultCase{"FailsPartWayInASubdirectory", "C:\\sub", 2, EACCES,
-              "zunt: C:\\sub: cannot be read: permission denied",
+              "zunt: C:\\sub: read only in part: permission denied",
               "the diagnostic names the directory that failed"},
     FaultCase{"DirectoryGone", "C:\\sub", 0, ENOENT, "",
               "a directory removed since it was entered has nothing to find and is no "

@@ -163,7 +163,7 @@ TEST_F(SearchTest, ADirectoryReadFailingPartWayKeepsWhatWasRead)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(found.empty());
     EXPECT_LT(found.size(), 9u);
-    EXPECT_NE(err.find("cannot be read"), std::string::npos);
+    EXPECT_NE(err.find("read only in part: input/output error"), std::string::npos);
     forget_trouble();
 #else
     GTEST_SKIP() << "the part-way failure is injected through getdents64";

@@ -102,7 +102,7 @@ TEST_F(SearchTest, AListingFailingPartWayKeepsWhatWasReadAndIsReported)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(found.size(), 4u);
     std::erase(err, '\r');  // GoogleTest reads the capture back as text
-    EXPECT_EQ(err, "zunt: " + tree.text() + ": cannot be read: permission denied\n");
+    EXPECT_EQ(err, "zunt: " + tree.text() + ": read only in part: permission denied\n");
     EXPECT_TRUE(had_trouble());
 }
 

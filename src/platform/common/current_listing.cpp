@@ -14,7 +14,9 @@ std::shared_ptr<Listing> read_current_listing(const host::Directory& dir)
     try {
         auto listing = std::make_shared<Listing>();
         if (!host::read_listing(dir, *listing)) {
-            warn("%s: cannot be read", current_dir_text().c_str());
+            // What was read before the read failed is kept, and swept.
+            warn(listing->entries.empty() ? "%s: cannot be read" : "%s: read only in part",
+                 current_dir_text().c_str());
             note_trouble();
         }
         listing->sort();

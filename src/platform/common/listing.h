@@ -81,7 +81,8 @@ std::shared_ptr<Listing> listing_for_search();
 
 // Reads the current directory through `dir` (its handle, or another on
 // it that nothing has read yet) into a listing that becomes the current
-// one; a directory that cannot be read is reported. One that cannot be
+// one; a directory that cannot be read, or only in part, is reported
+// (what was read is kept). One that cannot be
 // listed for want of memory is passed over: its listing is empty.
 std::shared_ptr<Listing> read_current_listing(const host::Directory& dir);
 

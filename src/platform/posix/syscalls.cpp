@@ -1,5 +1,6 @@
 #include "posix/syscalls.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -9,21 +10,54 @@
 #include <sys/syscall.h>
 #endif
 
+#include "posix/breaks.h"
+
 namespace platform::posix {
+namespace {
+
+bool failed(long result) { return result == -1; }
+bool failed(const void* result) { return result == nullptr; }
+
+// Makes `call` again while it fails interrupted by a signal that is no
+// break (the handlers are installed without SA_RESTART, and NFS or FUSE
+// let a signal through a read): only a break makes an interrupted call
+// fail, and the sweep then stops at its next safe point.
+template <typename Call>
+auto retried(Call call)
+{
+    for (;;) {
+        errno = 0;  // readdir tells its end by a null result alone
+        auto result = call();
+        if (!failed(result) || errno != EINTR || break_received() != 0)
+            return result;
+    }
+}
+
+}  // namespace
 
 const Syscalls real_syscalls = {
-    [](int dirfd, const char* path, int flags) { return ::openat(dirfd, path, flags); },
+    [](int dirfd, const char* path, int flags) {
+        return retried([&] { return ::openat(dirfd, path, flags); });
+    },
     ::close,
-    ::fstat,
-    ::fstatat,
-    ::unlinkat,
+    [](int fd, struct stat* st) { return retried([&] { return ::fstat(fd, st); }); },
+    [](int dirfd, const char* path, struct stat* st, int flags) {
+        return retried([&] { return ::fstatat(dirfd, path, st, flags); });
+    },
+    [](int dirfd, const char* path, int flags) {
+        return retried([&] { return ::unlinkat(dirfd, path, flags); });
+    },
     ::fdopendir,
-    ::readdir,
+    [](DIR* dir) { return retried([&] { return ::readdir(dir); }); },
     ::closedir,
     ::write,
-    ::faccessat,
+    [](int dirfd, const char* path, int mode, int flags) {
+        return retried([&] { return ::faccessat(dirfd, path, mode, flags); });
+    },
     ::getcwd,
-    ::realpath,
+    [](const char* path, char* resolved) {
+        return retried([&] { return ::realpath(path, resolved); });
+    },
     ::isatty,
     ::getsid,
     ::tcgetsid,
@@ -31,10 +65,14 @@ const Syscalls real_syscalls = {
     [](int fd) { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); },
     [](int who, struct rusage* usage) { return ::getrusage(who, usage); },
 #ifdef __linux__
-    [](int fd, void* buf, size_t count) { return ::syscall(SYS_getdents64, fd, buf, count); },
-    ::statx,
+    [](int fd, void* buf, size_t count) {
+        return retried([&] { return ::syscall(SYS_getdents64, fd, buf, count); });
+    },
+    [](int dirfd, const char* path, int flags, unsigned int mask, struct statx* out) {
+        return retried([&] { return ::statx(dirfd, path, flags, mask, out); });
+    },
     [](int dirfd, const char* path, struct open_how* how, size_t size) {
-        return ::syscall(SYS_openat2, dirfd, path, how, size);
+        return retried([&] { return ::syscall(SYS_openat2, dirfd, path, how, size); });
     },
 #endif
 };

@@ -1,6 +1,7 @@
 // The system calls the POSIX layer makes, reached through one table so
 // that tests can make a chosen call fail (as tests/hostile/platform_test
-// does). Every call on files, directories and the terminal goes through
+// does). The real calls on files and directories are made again when a
+// signal that is no break interrupts them. Every call on files, directories and the terminal goes through
 // it, and so does the count of a thread's waits the read-ahead goes by
 // (getrusage). Signal handling (sigaction, sigprocmask, raise) and the
 // process's end (_exit) do not: nothing can go wrong there that the
