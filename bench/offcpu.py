@@ -18,8 +18,11 @@ page fault). A thread switched out while still runnable waited for a CPU,
 whatever it was doing. The sweep's thread is the process's first (its
 thread id is its process id); the others are summed as the readers.
 
-Prints markdown table rows: off-CPU and on-CPU seconds of the sweep's
-thread and of the readers. System call numbers are those of x86-64.
+Prints markdown table rows: the most descriptors the process opened and
+held at once (opened by open, openat, openat2, dup, dup3 or a duplicating
+fcntl, less those closed: the standard three and the ones it was started
+with not counted); off-CPU and on-CPU seconds of the sweep's thread and
+of the readers. System call numbers are those of x86-64.
 """
 
 import argparse
@@ -40,6 +43,8 @@ COLUMNS = ["listing", "checking", "removing", "reporting", "waiting for a reader
            "other calls", "user space", "waiting for a CPU"]
 PHASE_OF = {nr: phase for phase, nrs in PHASES.items() for nr in nrs}
 SAMPLE_SECONDS = 250e-6
+OPENS = {2, 257, 437, 32, 292}   # open openat openat2 dup dup3: a new descriptor
+FCNTL, F_DUPFD, F_DUPFD_CLOEXEC, CLOSE = 72, 0, 1030, 3
 
 LINE = re.compile(r"^\s*(\d+)/(\d+)\s+([\d.]+):\s+(\S+):\s*(.*)$")
 
@@ -58,6 +63,8 @@ def main():
     pid = None
     threads = set()
     in_call = {}      # tid -> system call number it is in, or None
+    fcntl_dup = {}    # tid -> whether its fcntl call duplicates a descriptor
+    open_now = peak = 0  # descriptors the process opened and still holds
     off_since = {}    # tid -> (time switched out, phase)
     off = collections.defaultdict(lambda: collections.defaultdict(float))
     on = collections.defaultdict(lambda: collections.defaultdict(float))
@@ -77,8 +84,18 @@ def main():
             since, phase = off_since.pop(tid)
             off[tid][phase] += t - since
         if event == "raw_syscalls:sys_enter":
-            in_call[tid] = int(rest.split()[1])
+            nr = in_call[tid] = int(rest.split()[1])
+            if nr == FCNTL:
+                cmd = int(rest.split("(")[1].split(",")[1], 16)
+                fcntl_dup[tid] = cmd in (F_DUPFD, F_DUPFD_CLOEXEC)
         elif event == "raw_syscalls:sys_exit":
+            nr = in_call.get(tid)
+            ret = int(rest.rsplit("=", 1)[1])
+            if ret >= 0 and (nr in OPENS or (nr == FCNTL and fcntl_dup.get(tid))):
+                open_now += 1
+                peak = max(peak, open_now)
+            elif ret == 0 and nr == CLOSE:
+                open_now -= 1
             in_call[tid] = None
         elif event == "sched:sched_switch":
             state = re.search(r"prev_state=(\S+)", rest)
@@ -108,6 +125,7 @@ def main():
 
     readers = sorted(tid for tid in threads if tid != pid)
     print(f"| {args.label} | sweep | wall | {last - first:.2f} |" + " |" * len(COLUMNS))
+    print(f"| {args.label} | all | most descriptors open at once | {peak} |" + " |" * len(COLUMNS))
     row("sweep", "off-CPU", off, [pid])
     row("sweep", "on-CPU", on, [pid])
     if readers:

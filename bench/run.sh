@@ -639,6 +639,10 @@ count_instructions() {  # count_instructions CPUS
 # ---------------------------------------------------------------------------
 # The drives
 
+grouped() {  # grouped N: 1000000 as 1,000,000
+    echo "$1" | sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta'
+}
+
 drive_specs=()
 for s in ${sizes[@]+"${sizes[@]}"}; do drive_specs+=("size:$s"); done
 for t in ${trees[@]+"${trees[@]}"}; do drive_specs+=("tree:$t"); done
@@ -668,8 +672,9 @@ for spec in "${drive_specs[@]}"; do
     n_remove=$(wc -l <"$master/remove.txt")
     n_keep=$(wc -l <"$expected")
     n_dirs=$(sed -n 's/^dirs=//p' "$master/params.txt")
-    drive_summary=$(printf "Drive \`%s\` (seed %s): %d directories, %d entries, %d to remove" \
-        "$drive_label" "$seed" "$n_dirs" "$((n_keep + n_remove))" "$n_remove")
+    drive_summary=$(printf "Drive \`%s\` (seed %s): %s directories, %s entries, %s to remove" \
+        "$drive_label" "$seed" "$(grouped "$n_dirs")" "$(grouped $((n_keep + n_remove)))" \
+        "$(grouped "$n_remove")")
     drive_summaries+=("$drive_summary")
 
     # The generator's own account must match what it made.
@@ -735,8 +740,11 @@ echo "Machine: $machine. Tools: $versions."
 if [ $report = 1 ]; then
     # The commit of the tree the build lies in (its source, as the README builds).
     src_tree=$(dirname "$zunt")
-    commit=$(git -C "$src_tree" rev-parse --short HEAD 2>/dev/null || echo unknown)
-    git -C "$src_tree" diff --quiet HEAD 2>/dev/null || commit="$commit with changes not committed"
+    if commit=$(git -C "$src_tree" rev-parse --short HEAD 2>/dev/null); then
+        git -C "$src_tree" diff --quiet HEAD || commit="$commit with changes not committed"
+    else
+        commit="unknown (not in a git checkout)"
+    fi
     loads_sorted=$(printf '%s\n' "${loads[@]}" | sort -g)
     {
         echo "| drive | run | $(printf '%s | ' "${tools[@]}")$(ran fd && echo 'zunt / fd | ')$(ran walk && echo 'zunt / walk | ')zunt peak RSS MiB |"
