@@ -26,7 +26,6 @@ template <typename Call>
 auto retried(Call call)
 {
     for (;;) {
-        errno = 0;  // readdir tells its end by a null result alone
         auto result = call();
         if (!failed(result) || errno != EINTR || break_received() != 0)
             return result;
@@ -48,7 +47,12 @@ const Syscalls real_syscalls = {
         return retried([&] { return ::unlinkat(dirfd, path, flags); });
     },
     ::fdopendir,
-    [](DIR* dir) { return retried([&] { return ::readdir(dir); }); },
+    [](DIR* dir) {
+        return retried([&] {
+            errno = 0;  // readdir tells its end by a null result alone
+            return ::readdir(dir);
+        });
+    },
     ::closedir,
     ::write,
     [](int dirfd, const char* path, int mode, int flags) {
