@@ -71,7 +71,8 @@ namespace platform::host {
 
 void safe_point()
 {
-    posix::console_write_pending();
+    if (posix::console_text_held)
+        posix::console_write_pending();
     posix::stop_if_broken();
 }
 

@@ -177,10 +177,12 @@ void emit(Console& c, const std::string& out)
         return;
     if (c.stdout_same)
         flush_stdout();
-    if (c.terminal)
+    if (c.terminal) {
         send(c, out.data(), out.size());
-    else
+    } else {
         c.pending += out;
+        console_text_held = true;
+    }
 }
 
 // One cprintf call's pieces, shown on the screen model.
@@ -223,8 +225,10 @@ void console_before_stdout()
 void console_note_stdout_line_break()
 {
     Console& c = the_console();
-    if (c.stdout_same)
+    if (c.stdout_same) {
         c.screen->note_line_break();
+        console_text_held = true;
+    }
 }
 
 void console_before_diagnostic()
@@ -268,10 +272,13 @@ void console_finish()
 
 namespace posix {
 
+bool console_text_held = false;
+
 void console_write_pending()
 {
     if (!console.ready)
         return;
+    console_text_held = false;
     write_pending(console);
     if (console.stdout_same)
         flush_stdout();
@@ -301,6 +308,7 @@ void diagnostic_write_failed(int err)
 void reset_console()
 {
     console = Console{};
+    console_text_held = false;
     resized = 0;
     reset_stdout();
 }

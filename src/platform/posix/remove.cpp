@@ -16,8 +16,7 @@ namespace platform::host {
 // after that write, in case it came meanwhile).
 void before_removal()
 {
-    posix::console_write_pending();
-    posix::stop_if_broken();
+    safe_point();
 }
 
 bool remove_file(const Directory& dir, const char* name)

@@ -9,6 +9,11 @@ namespace platform::posix {
 // the report line just ended with its line break is handed on whole.
 void console_write_pending();
 
+// Whether the console holds text, or standard output's buffer a line
+// break for the console's target, that console_write_pending would write
+// out: looked at in every safe point, so kept cheap.
+extern bool console_text_held;
+
 // Writing to the console's target failed with `err`. The report cannot
 // be kept any more, so nothing more may be removed: ends the program
 // (by the break, when one held the write up).
