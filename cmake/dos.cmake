@@ -3,24 +3,13 @@
 # tests' screen tool SCRTOOL.COM, and zunt-<version>-dos.zip.
 
 include(src/platform/common/core/sources.cmake)
-set(ZUNT_DOS_SOURCES
-  ${ZUNT_CORE_SOURCES}
-  src/platform/dos/console.cpp
-  src/platform/dos/diag.cpp
-  src/platform/dos/drive.cpp
-  src/platform/dos/errors.cpp
-  src/platform/dos/output.cpp
-  src/platform/dos/remove.cpp
-  src/platform/dos/search.cpp
-  src/platform/dos/streams.cpp
-  src/platform/dos/string.cpp
-)
+include(src/platform/dos/sources.cmake)
 add_compile_options(-Wall -Wextra
   "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
 
 # An object library, so that each program links only what it uses (the
 # linker keeps only the sections reached from the start).
-add_library(zunt_dos_platform OBJECT ${ZUNT_DOS_SOURCES} src/platform/dos/start.cpp)
+add_library(zunt_dos_platform OBJECT ${ZUNT_CORE_SOURCES} ${ZUNT_DOS_SOURCES})
 target_include_directories(zunt_dos_platform PUBLIC src src/platform)
 target_include_directories(zunt_dos_platform SYSTEM PUBLIC src/platform/dos/include)
 

@@ -8,7 +8,7 @@
 // own types in its "host_types.h" (the build puts that folder on the
 // include path): a directory held open, what a listing tells of an
 // entry, and the host's limits. Below them lies the seam's freestanding
-// level, common/core/host.h, which every host provides, DOS included.
+// level, host_core.h, which every host provides, DOS included.
 //
 // Every primitive that fails records its reason with fail() (or
 // fail_at_drive_edge()) and returns false; last_error() then tells it.
@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/core/host.h"
-#include "common/dir_text.h"
+#include "dir_names.h"
+#include "host_core.h"
 #include "host_types.h"
 
 namespace platform {

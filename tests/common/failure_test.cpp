@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/core/host.h"
+#include "host_core.h"
 #include "platform/diag.h"
 
 namespace platform {

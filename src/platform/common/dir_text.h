@@ -7,11 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "dir_names.h"
 
 namespace platform {
-
-using DirNames = std::vector<std::string>;
 
 struct PathText {
     int drive = -1;          // 0 for A:, or -1 when the text names none

@@ -1,7 +1,7 @@
 #include "dos/errors.h"
 
 #include "common/core/failure.h"
-#include "common/core/host.h"
+#include "host_core.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "common/core/host.h"
+#include "host_core.h"
 
 namespace platform {
 

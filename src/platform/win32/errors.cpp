@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/core/host.h"
+#include "host_core.h"
 #include "win32/utf.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 // the services run on one thread.
 #include "common/core/failure.h"
 
-#include "common/core/host.h"
+#include "host_core.h"
 #include "platform/diag.h"
 
 namespace platform {

@@ -1,8 +1,9 @@
 // The seam's freestanding level: what every host, DOS included,
-// provides to the core. The hosted level, which POSIX and Win32 add
-// over it, is host.h.
+// provides to the freestanding core (common/core/). The hosted level,
+// which POSIX and Win32 add over it, is host.h.
 //
-// Freestanding (see core/console_format.h).
+// Freestanding, like the core: no heap, no exceptions and no types of
+// the C++ library.
 #pragma once
 
 namespace platform::host {
