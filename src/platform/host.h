@@ -98,6 +98,24 @@ bool reopen_below(const Directory& root, const Directory& parent, const std::str
 // empty; a read that fails keeps what it read before.
 bool read_listing(const Directory& dir, Listing& out);
 
+// The names from a drive's root down to one of its directories, each as
+// stored, taken only where they are wanted.
+class NamesBelowRoot {
+public:
+    virtual std::size_t depth() const = 0;                  // 0 for the root
+    virtual const std::string& name(std::size_t i) const = 0;  // i < depth(), from the root down
+
+protected:
+    ~NamesBelowRoot() = default;
+};
+
+// The sweep has just read `listing` from `dir`, which lies at `below`
+// under `root`, the root of drive `letter` (0 for A:). A host may read
+// ahead of the sweep from there; nothing it does changes what the sweep
+// finds, removes or reports.
+void listed(int letter, const Directory& root, const Directory& dir, const NamesBelowRoot& below,
+            const Listing& listing);
+
 // The attribute bits of a listed entry, or -1 when it is no file or
 // directory in the DOS sense. `dir` is the entry's directory, or
 // nullptr when it is not current.

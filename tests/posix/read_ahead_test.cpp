@@ -27,6 +27,7 @@
 
 #include "common/listing.h"
 #include "host.h"
+#include "posix/identity.h"
 #include "posix/read_ahead.h"
 #include "posix/syscalls.h"
 #include "temp_tree.h"
@@ -48,6 +49,39 @@ bool read_listing(int fd, Listing& listing)
 }
 
 using testing_support::TempTree;
+
+// The names below the root of a directory text ("C:\A\B").
+class TextNames final : public host::NamesBelowRoot {
+public:
+    explicit TextNames(const std::string& text)
+    {
+        for (std::size_t at = 3; at < text.size();) {
+            std::size_t end = std::min(text.find('\\', at), text.size());
+            names_.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    std::size_t depth() const override { return names_.size(); }
+    const std::string& name(std::size_t i) const override { return names_[i]; }
+
+private:
+    std::vector<std::string> names_;
+};
+
+// Tells `ra` that the sweep listed `listing` from the directory open as
+// `fd`, whose text is `text`, on the drive whose root is `root`.
+void tell(ReadAhead& ra, const Identity& root, int fd, const std::string& text, const Listing& listing)
+{
+    ra.listed(root, fd, TextNames(text), listing);
+}
+
+// Tells `ra` of the listing of the root itself, open as `fd`.
+void tell_root(ReadAhead& ra, int fd, const Listing& listing)
+{
+    Identity root;
+    ASSERT_EQ(identify(fd, root), 0);
+    tell(ra, root, fd, "C:\\", listing);
+}
 
 std::string path_of_fd(int fd)
 {
@@ -156,7 +190,13 @@ public:
     }
 
     // Returns false when the sweep was ended early.
-    bool run(const std::string& root) { return visit(::open(root.c_str(), O_RDONLY | O_DIRECTORY), "C:\\"); }
+    bool run(const std::string& root)
+    {
+        int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0 || identify(fd, root_) != 0)
+            return false;
+        return visit(fd, "C:\\");
+    }
 
     std::vector<std::string> texts;  // in the order listed
 
@@ -167,7 +207,7 @@ private:
         bool ok = fd >= 0 && read_listing(fd, listing);
         if (ok) {
             texts.push_back(text);
-            ra_.listed(fd, text, listing);
+            tell(ra_, root_, fd, text, listing);
             ok = each_(text);
         }
         for (std::size_t i = 0; ok && i < listing.entries.size(); ++i) {
@@ -185,6 +225,7 @@ private:
 
     ReadAhead& ra_;
     std::function<bool(const std::string&)> each_;
+    Identity root_;
 };
 
 // A tree of `fanout` subdirectories per directory, `depth` levels deep,
@@ -302,7 +343,7 @@ TEST(ReadAhead, StaysWithinWhatTheSweepCanEnter)
         Listing listing;
         int fd = ::open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
         ASSERT_TRUE(read_listing(fd, listing));
-        ra.listed(fd, "C:\\", listing);
+        tell_root(ra, fd, listing);
         ra.settle();
         ::close(fd);
     }
@@ -393,7 +434,7 @@ TEST(ReadAhead, NeverReadsAnotherMount)
             Listing listing;
             int fd = ::open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
             ASSERT_TRUE(read_listing(fd, listing));
-            ra.listed(fd, "C:\\", listing);
+            tell_root(ra, fd, listing);
             ra.settle();
             ::close(fd);
         }
@@ -437,15 +478,15 @@ TEST(ReadAhead, StopsWithNothingLeftOpen)
         Listing listing;
         int fd = ::open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
         ASSERT_TRUE(read_listing(fd, listing));
-        ra.listed(fd, "C:\\", listing);
+        tell_root(ra, fd, listing);
         ::close(fd);
         EXPECT_TRUE(reader_tasks().empty());
     }
     sys = real_syscalls;
 }
 
-// Destroyed with the readers running (as at the program's exit), it ends
-// them and closes their handles too.
+// Destroyed with the readers running, it ends them and closes their
+// handles too. (The program's own lets them go at its exit instead.)
 TEST(ReadAhead, EndsItsReadersWhenDestroyed)
 {
     TempTree tree;
@@ -456,7 +497,7 @@ TEST(ReadAhead, EndsItsReadersWhenDestroyed)
         Listing listing;
         int fd = ::open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
         ASSERT_TRUE(read_listing(fd, listing));
-        ra.listed(fd, "C:\\", listing);
+        tell_root(ra, fd, listing);
         ::close(fd);
     }
     EXPECT_TRUE(reader_tasks().empty());
@@ -473,7 +514,7 @@ TEST(ReadAhead, ReadersBlockSignals)
     Listing listing;
     int fd = ::open(tree.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_TRUE(read_listing(fd, listing));
-    ra.listed(fd, "C:\\", listing);
+    tell_root(ra, fd, listing);
     ::close(fd);
     ra.settle();
     int readers = 0;

@@ -1,7 +1,8 @@
 // The sweep that shares one listing per directory, with the read-ahead
-// at work beside it, must remove and report exactly what the plain sweep
-// does, which reads the directory for every search and reads nothing
-// ahead. Both run on identical generated drives, without a terminal.
+// at work beside it or not, must remove and report exactly what the
+// plain sweep does, which reads the directory for every search and reads
+// nothing ahead. All run on identical generated drives, without a
+// terminal.
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
@@ -127,21 +128,30 @@ protected:
 
 TEST_P(Compare, SharedListingsSweepLikeThePlainWay)
 {
-    fs::create_directories(top / "a" / "drive");
-    generate(top / "a" / "drive", GetParam(), 300);
-    fs::create_directories(top / "b");
-    fs::copy(top / "a" / "drive", top / "b" / "drive",
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-    ASSERT_EQ(listing(top / "a" / "drive"), listing(top / "b" / "drive"));
-
-    SweepResult shared = sweep(ZUNT_BINARY, top / "a" / "drive", top / "a");
-    SweepResult plain = sweep(ZUNT_REFERENCE_BINARY, top / "b" / "drive", top / "b");
-    EXPECT_EQ(shared.status, plain.status);
-    EXPECT_EQ(shared.out, plain.out);
-    EXPECT_EQ(shared.err, plain.err);
-    EXPECT_EQ(shared.left, plain.left);
-    EXPECT_NE(shared.err.find("DELETED ===> "), std::string::npos);  // the drive had matches
-    EXPECT_NE(shared.err.find("NOT DELETED ===> "), std::string::npos);
+    // The program as built (no reader starts on a drive in memory), and
+    // with readers from the first listing on, as on a cold drive.
+    const char* const builds[] = {ZUNT_BINARY, ZUNT_AT_ONCE_BINARY};
+    fs::create_directories(top / "plain" / "drive");
+    generate(top / "plain" / "drive", GetParam(), 300);
+    for (const char* build : builds) {
+        fs::path copy = top / fs::path(build).filename();
+        fs::create_directories(copy);
+        fs::copy(top / "plain" / "drive", copy / "drive",
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        ASSERT_EQ(listing(top / "plain" / "drive"), listing(copy / "drive"));
+    }
+    SweepResult plain = sweep(ZUNT_REFERENCE_BINARY, top / "plain" / "drive", top / "plain");
+    EXPECT_NE(plain.err.find("DELETED ===> "), std::string::npos);  // the drive had matches
+    EXPECT_NE(plain.err.find("NOT DELETED ===> "), std::string::npos);
+    for (const char* build : builds) {
+        SCOPED_TRACE(build);
+        fs::path copy = top / fs::path(build).filename();
+        SweepResult shared = sweep(build, copy / "drive", copy);
+        EXPECT_EQ(shared.status, plain.status);
+        EXPECT_EQ(shared.out, plain.out);
+        EXPECT_EQ(shared.err, plain.err);
+        EXPECT_EQ(shared.left, plain.left);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Compare, testing::Values(1u, 2u, 3u));

@@ -19,6 +19,7 @@ std::shared_ptr<Listing> read_current_listing(const host::Directory& dir)
                  current_dir_text().c_str());
             note_trouble();
         }
+        tell_listed(dir, *listing);
         listing->sort();
         current_listing() = listing;
         return listing;

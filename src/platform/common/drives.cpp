@@ -375,6 +375,28 @@ std::shared_ptr<Listing>& current_listing()
     return d->levels.back().listing;
 }
 
+namespace {
+
+// The names of a drive's levels below its root, as the host sees them.
+class LevelNames final : public host::NamesBelowRoot {
+public:
+    explicit LevelNames(const Drive& d) : d_(d) {}
+    std::size_t depth() const override { return d_.depth(); }
+    const std::string& name(std::size_t i) const override { return d_.levels[i + 1].name; }
+
+private:
+    const Drive& d_;
+};
+
+}  // namespace
+
+void tell_listed(const host::Directory& dir, const Listing& listing)
+{
+    Drive* d = current_drive();
+    if (d != nullptr)
+        host::listed(table.current, d->root, dir, LevelNames(*d), listing);
+}
+
 void open_drives()
 {
     drives();

@@ -28,6 +28,10 @@ const std::string& current_dir_text();
 // while the directory stays current or an ancestor of the current one.
 std::shared_ptr<Listing>& current_listing();
 
+// Tells the host that `listing` has just been read from `dir`, the
+// current directory of the current drive (see host::listed).
+void tell_listed(const host::Directory& dir, const Listing& listing);
+
 // Finds and opens the drives, unless that has been done; every service
 // that needs them does it at its first use.
 void open_drives();

@@ -6,7 +6,6 @@
 #include "host.h"
 #include "posix/entries.h"
 #include "posix/errors.h"
-#include "posix/read_ahead.h"
 
 namespace platform::host {
 
@@ -28,7 +27,6 @@ bool read_listing(const Directory& dir, Listing& out)
         [&out](const char* name, unsigned char type) { out.add(name, std::strlen(name), {type}); });
     if (err != 0)
         posix::fail_errno(err);
-    posix::read_ahead_listed(dir.fd.get(), out);
     return err == 0 || err == ENOENT;
 }
 

@@ -1,31 +1,33 @@
-// The read-ahead as the sweep meets it: told of each directory listed,
-// it starts the readers once the sweep waits for the disk, follows the
-// sweep through the window, and lets the readers fall quiet and start
-// again. Directories are known by their keys (read_ahead_keys.h).
+// The read-ahead (read_ahead.h) as the sweep meets it: told of each
+// directory listed, it starts the readers once the sweep waits for the
+// disk, moves the window along with the sweep, and lets the readers fall
+// quiet and start again. Also the program's own read-ahead, which the
+// drive table tells of every listing (host::listed).
 #include "posix/read_ahead.h"
 
+#include <new>
 #include <string>
-#include <thread>
 
-#include "common/drives.h"
 #include "common/listing.h"
+#include "host.h"
 #include "posix/read_ahead_keys.h"
 #include "posix/read_ahead_state.h"
+#include "posix/syscalls.h"
 
 namespace platform::posix {
 
-ReadAhead::ReadAhead(const ReadAheadLimits& limits) : s_(std::make_unique<State>(limits)) {}
+ReadAhead::ReadAhead(const ReadAheadLimits& limits) : s_(std::make_shared<State>(limits)) {}
 
 ReadAhead::~ReadAhead()
 {
     stop();
 }
 
-void ReadAhead::listed(int dirfd, std::string_view text, const Listing& listing)
+void ReadAhead::listed(const Identity& root, int dirfd, const host::NamesBelowRoot& below, const Listing& listing)
 {
     State& s = *s_;
     std::unique_lock lock(s.m);
-    if (s.stopping || dirfd < 0)
+    if (s.stopping || dirfd < 0 || s.readers == 0)
         return;
     if (s.quiet) {
         // Now and then, whether the sweep itself has waited since the last
@@ -48,51 +50,22 @@ void ReadAhead::listed(int dirfd, std::string_view text, const Listing& listing)
         s.looked_at = s.listings;
         if (!waited)
             return;
-        lock.unlock();
-        for (std::thread& t : s.threads)
-            t.join();  // they have ended, or are ending
-        lock.lock();
-        s.threads.clear();
-        if (s.stopping)
-            return;
         s.quiet = false;
         s.calm = 0;
     }
-    std::string key = key_of_text(text);
-    char drive = text.empty() ? 0 : text[0];
-    if (drive != s.drive) {  // another drive: nothing known holds
-        s.open.clear();
-        s.ahead.clear();
-        s.ahead_bytes = 0;
-        s.drive = drive;
-        if (identify(dirfd, s.mount) != 0)
-            s.mount = {};  // nothing opens on it: the sweep reads for itself
+    if (!same_file(root, s.root)) {  // another drive: nothing known holds
+        s.window.clear();
+        s.root = root;
     }
-    auto known = s.ahead.find(key);
-    bool on_offer = known != s.ahead.end() && known->second;
-    s.sweep = key;
-    s.forget_passed(key);
-    bool wake = false;
-    if (s.window_full && s.ahead.size() <= s.limits.window - s.limits.window / 4 &&
-        s.ahead_bytes <= s.limits.window_bytes - s.limits.window_bytes / 4) {
-        s.window_full = false;
-        wake = true;
-    }
+    std::string key = key_of(below);
+    bool on_offer = s.window.on_offer(key);
+    bool wake = s.window.reached(key);
     ++s.listings;
-    if (!on_offer) {
-        std::size_t before = s.open.size();
-        s.offer(dirfd, key, listing);
-        wake = wake || s.open.size() != before;
-    }
-    if (s.threads.empty())
-        s.start();
+    if (!on_offer)
+        wake = s.window.offer(key, listing, [&s, dirfd] { return hold(s.counted, sys.dup(dirfd)); }) || wake;
+    s.start(s_);
     if (wake && s.waiting > 0)
         s.work.notify_all();
-}
-
-void ReadAhead::stop()
-{
-    s_->stop();
 }
 
 void ReadAhead::settle()
@@ -102,10 +75,7 @@ void ReadAhead::settle()
     if (!s.started)
         return;
     s.work.notify_all();  // readers left asleep until more piles up
-    s.idle.wait(lock, [&s] {
-        std::string key;
-        return s.stopping || (s.busy == 0 && (!s.may_take() || (!s.soonest(key) && !s.to_refill())));
-    });
+    s.idle.wait(lock, [&s] { return s.stopping || s.running == 0 || (s.busy == 0 && (s.quiet || s.window.idle())); });
 }
 
 ReadAhead::Counts ReadAhead::counts() const
@@ -113,10 +83,12 @@ ReadAhead::Counts ReadAhead::counts() const
     State& s = *s_;
     std::lock_guard lock(s.m);
     Counts c;
-    c.read = s.read;
-    c.most_ahead = s.most_ahead;
-    c.most_open = s.most_handles.load();
-    c.running = s.threads.size();
+    c.read = s.window.read();
+    c.most_ahead = s.window.most_ahead();
+    c.most_open = s.counted.most.load();
+    c.running = s.running;
+    c.readers = s.readers;
+    c.handles = s.handles;
     c.quiet = s.quiet;
     return c;
 }
@@ -124,22 +96,27 @@ ReadAhead::Counts ReadAhead::counts() const
 namespace {
 
 bool program_read_ahead_on = true;
+bool program_at_once = false;
 
 ReadAhead& program_read_ahead()
 {
-    // Made at the first listing and destroyed at exit, before anything
-    // made earlier: the readers are stopped and their handles closed then.
-    static ReadAhead read_ahead;
-    return read_ahead;
+    // Made at the first listing. At the program's exit it lets its readers
+    // go without waiting for them: the process's end takes them, and the
+    // kernel closes what they hold (read-only handles, nothing half done).
+    struct Program {
+        ReadAhead read_ahead;
+        explicit Program(const ReadAheadLimits& l) : read_ahead(l) {}
+        ~Program() { read_ahead.let_go(); }
+    };
+    static Program program([] {
+        ReadAheadLimits l;
+        l.start_at_once = program_at_once;
+        return l;
+    }());
+    return program.read_ahead;
 }
 
 }  // namespace
-
-void read_ahead_listed(int dirfd, const Listing& listing)
-{
-    if (program_read_ahead_on)
-        program_read_ahead().listed(dirfd, current_dir_text(), listing);
-}
 
 void turn_read_ahead_off()
 {
@@ -149,4 +126,24 @@ void turn_read_ahead_off()
     }
 }
 
+void start_read_ahead_at_once()
+{
+    program_at_once = true;
+}
+
 }  // namespace platform::posix
+
+namespace platform::host {
+
+void listed(int, const Directory& root, const Directory& dir, const NamesBelowRoot& below, const Listing& listing)
+{
+    if (!posix::program_read_ahead_on)
+        return;
+    try {
+        posix::program_read_ahead().listed(root.id, dir.fd.get(), below, listing);
+    } catch (const std::bad_alloc&) {
+        // Memory short: the sweep goes on as it would without readers.
+    }
+}
+
+}  // namespace platform::host

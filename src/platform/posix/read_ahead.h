@@ -9,12 +9,14 @@
 // to an open handle, one name at a time, never through a symbolic link,
 // never onto another mount, with O_NOATIME where the kernel grants it.
 // What they may hold is bounded whatever the drive's shape: a window of
-// directories read ahead and not yet reached, a number of open handles,
-// and a number of names kept per directory. When their reads stop
-// blocking (the drive is in memory) they fall quiet: they end, and the
-// sweep looks now and then whether its own reads wait again, to start
-// them anew. They start so in the first place: not before the sweep has
-// waited for the disk.
+// directories read ahead and not yet reached, a number of open handles
+// (within what the open-files limit leaves once the sweep has what it
+// may need), a number of names kept per directory, and a small stack
+// each. When their reads stop blocking (the drive is in memory) they fall
+// quiet: they end, and the sweep looks now and then whether its own reads
+// wait again, to start them anew. They start so in the first place: not
+// before the sweep has waited for the disk. Neither the sweep nor the
+// program's end ever waits for a reader's read.
 #pragma once
 
 #include <cstddef>
@@ -23,9 +25,14 @@
 
 namespace platform {
 struct Listing;
+namespace host {
+class NamesBelowRoot;
 }
+}  // namespace platform
 
 namespace platform::posix {
+
+struct Identity;
 
 struct ReadAheadLimits {
     // Reads in flight at once: what keeps a solid-state or virtual disk's
@@ -49,14 +56,19 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // Tells that the sweep has just read `listing` (sorted or not) from
-    // the directory open as `dirfd`, whose directory text is `text`.
-    // Starts the readers on the first call. Called from the sweep's
+    // the directory open as `dirfd`, which lies at `below` under the
+    // drive's root, whose identity is `root`. Called from the sweep's
     // thread only.
-    void listed(int dirfd, std::string_view text, const Listing& listing);
+    void listed(const Identity& root, int dirfd, const host::NamesBelowRoot& below, const Listing& listing);
 
     // Ends every reader and closes every handle they hold, waiting for a
     // read in progress. Later calls of listed() do nothing.
     void stop();
+
+    // Tells every reader to end, and waits for none: a reader in a read
+    // that does not return lets go of what it holds when it does, or when
+    // the process ends. Later calls of listed() do nothing.
+    void let_go();
 
     // Waits until the readers have nothing left to do for now: every
     // directory they know of is read, or the window is full. For tests.
@@ -66,24 +78,32 @@ public:
         std::size_t read = 0;          // directories read ahead
         std::size_t most_ahead = 0;    // most directories in the window at once
         std::size_t most_open = 0;     // most handles open at once, readers' own included
-        std::size_t running = 0;       // reader threads started and not yet joined
+        std::size_t running = 0;       // reader threads started and not yet ended
+        std::size_t readers = 0;       // readers the descriptors allow
+        std::size_t handles = 0;       // directories they may hold open between reads
         bool quiet = false;            // fallen quiet: the last reads did not block, the readers ended
     };
     Counts counts() const;
 
 private:
     struct State;
-    std::unique_ptr<State> s_;
+    std::shared_ptr<State> s_;
 };
 
-// The read-ahead of the program's own sweep, told of every directory
-// the searches read (see listing.cpp): `listing` was just read from the
-// current directory, open as `dirfd`. It is stopped when the program
-// exits.
-void read_ahead_listed(int dirfd, const Listing& listing);
+// How many descriptors the readers may hold in all when the process may
+// open `limit` (RLIMIT_NOFILE) and holds `in_use` already: what is left
+// once the sweep has what it may need, and at most a fixed number and a
+// share of the limit.
+std::size_t reader_descriptors(std::size_t limit, std::size_t in_use);
 
-// Turns that read-ahead off (before its first listing), or stops it.
-// Tests that swap the system-call table under the services use this.
+// Turns the program's read-ahead off (before its first listing), or
+// stops it. Tests that swap the system-call table under the services use
+// this.
 void turn_read_ahead_off();
+
+// Has the program's read-ahead start its readers at its first listing,
+// as on a drive that is not in memory, instead of once the sweep waits.
+// For tests, before the first listing.
+void start_read_ahead_at_once();
 
 }  // namespace platform::posix

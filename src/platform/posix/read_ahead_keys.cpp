@@ -2,15 +2,13 @@
 
 namespace platform::posix {
 
-std::string key_of_text(std::string_view text)
+std::string key_of(const host::NamesBelowRoot& below)
 {
     std::string key;
-    if (text.size() <= 3)
-        return key;
-    key.reserve(text.size() - 2);
-    for (char c : text.substr(3))
-        key.push_back(c == '\\' ? '\0' : c);
-    key.push_back('\0');
+    for (std::size_t i = 0; i < below.depth(); ++i) {
+        key += below.name(i);
+        key.push_back('\0');
+    }
     return key;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "host.h"
 #include "platform/drive.h"
 
 namespace platform::posix {
@@ -19,8 +20,8 @@ namespace platform::posix {
 // joined with backslashes must fit a directory text.
 constexpr std::size_t key_max = dir_text_size - 3;
 
-// The key of the directory whose text is `text` ("C:\A\B").
-std::string key_of_text(std::string_view text);
+// The key of the directory at `below` the root.
+std::string key_of(const host::NamesBelowRoot& below);
 
 // The key of the subdirectory `name` of the directory keyed `parent`.
 std::string child_key(const std::string& parent, std::string_view name);

@@ -1,27 +1,20 @@
-// What the read-ahead's readers and the sweep share, and the parts of
-// the work each file does on it: read_ahead_io.cpp the readers' own
-// reading, read_ahead_window.cpp the window and the handing out of jobs,
-// read_ahead_readers.cpp the reader threads, read_ahead.cpp the sweep's
-// side.
+// What the read-ahead's readers and the sweep share: the lock and what it
+// guards (the window, when readers run and when they fall quiet), and
+// the parts of the work each file does on it: read_ahead.cpp the sweep's
+// side, read_ahead_readers.cpp the reader threads, read_ahead_io.cpp a
+// reader's reading of one job.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
-#include <map>
-#include <memory>
 #include <mutex>
-#include <string>
-#include <sys/resource.h>
-#include <thread>
+#include <pthread.h>
 #include <vector>
 
-#include "common/listing.h"
 #include "posix/identity.h"
 #include "posix/read_ahead.h"
-#include "posix/unique_fd.h"
+#include "posix/read_ahead_window.h"
 
 namespace platform::posix {
 
@@ -29,116 +22,60 @@ namespace platform::posix {
 // far; -1 where the host does not count.
 long waits_so_far();
 
+// Reads what `job` asks for, keeping at most `names_per_dir` names;
+// gives up when `stopping` is set. Runs on a reader's thread, without
+// the lock.
+Found read_job(const Job& job, std::size_t names_per_dir, const std::atomic<bool>& stopping, HandleCount& handles);
+
 struct ReadAhead::State {
-    // A handle the readers hold, counted so that their number is known.
-    class Handle {
-    public:
-        Handle(State& s, int fd) : s_(s), fd_(fd)
-        {
-            std::size_t now = ++s_.live_handles;
-            std::size_t most = s_.most_handles.load();
-            while (now > most && !s_.most_handles.compare_exchange_weak(most, now)) {
-            }
-        }
-        ~Handle()
-        {
-            fd_.reset();
-            --s_.live_handles;
-        }
-        Handle(const Handle&) = delete;
-        Handle& operator=(const Handle&) = delete;
-        int get() const { return fd_.get(); }
-
-    private:
-        State& s_;
-        UniqueFd fd_;
+    // How many readers may run and how many directories the window may
+    // hold open, within the descriptors the readers may take.
+    struct Shares {
+        unsigned readers;
+        std::size_t handles;
     };
-    using Shared = std::shared_ptr<Handle>;
+    static Shares shares_of(const ReadAheadLimits& l);
 
-    struct OpenDir {
-        std::uint64_t serial = 0;
-        std::string key;
-        Shared fd;
-        std::vector<std::string> names;  // subdirectories, sorted; from `next` on still to read
-        std::size_t next = 0;
-        bool more = false;       // it has subdirectories past the last name kept
-        bool refilling = false;  // a reader is reading the next names
-    };
+    explicit State(const ReadAheadLimits& l) : State(l, shares_of(l)) {}
+    State(const ReadAheadLimits& l, Shares shares);
 
-    struct Job {
-        Shared parent;
-        std::string name;  // the subdirectory to read, or empty for a refill
-        std::string key;
-        std::uint64_t refill = 0;  // serial of the directory whose next names to read
-        std::string after;         // a refill keeps the names after this one
-        Identity mount;            // a directory on the drive's mount, to stay on
-    };
-
-    struct Result {
-        bool read = false;  // opened and read to its end
-        bool waited = false;
-        Shared fd;
-        std::vector<std::string> names;
-        bool more = false;
-    };
-
-    explicit State(const ReadAheadLimits& l) : limits(l), quiet(!l.start_at_once)
-    {
-        // The sweep needs handles of its own; the readers take at most a
-        // small share of what the process may open.
-        struct rlimit rl;
-        std::size_t cap = limits.handles;
-        if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
-            cap = std::min<std::size_t>(cap, rl.rlim_cur / 32);
-        handles_max = std::max<std::size_t>(cap, 1);
-    }
-
-    ReadAheadLimits limits;
-    std::size_t handles_max;
+    const ReadAheadLimits limits;
+    const unsigned readers;
+    const std::size_t handles;
 
     std::mutex m;
     std::condition_variable work;  // readers wait here for a job
-    std::condition_variable idle;  // settle() waits here
-    std::vector<std::thread> threads;
+    std::condition_variable idle;  // settle() and stop() wait here
     std::atomic<bool> stopping{false};
-    std::atomic<std::size_t> live_handles{0};
-    std::atomic<std::size_t> most_handles{0};
+    HandleCount counted;
 
     // Guarded by m:
+    Window window;
+    Identity root;          // the drive's root, whose mount the readers stay on
     bool started = false;
-    std::vector<std::unique_ptr<OpenDir>> open;
-    std::map<std::string, bool> ahead;  // key -> its subdirectories are on offer
-    std::size_t ahead_bytes = 0;
-    std::string sweep;
-    char drive = 0;
-    Identity mount;  // of the drive's directories (the first one listed)
+    bool let_go = false;    // the program is ending: nothing waits for a reader
+    struct Reader {
+        pthread_t thread;
+        bool ended = false;  // out of its loop: joining it waits for no read
+    };
+    std::vector<Reader> threads;  // started and not yet joined
+    unsigned running = 0;   // reader threads started and not yet ended
     unsigned busy = 0;      // readers with a job in hand
     unsigned waiting = 0;   // readers waiting for one
-    bool window_full = false;
     unsigned calm = 0;      // reads in a row that did not wait
     bool quiet = true;      // no readers: the drive is in memory, as far as is known
     long sweep_waits = -1;  // the sweep thread's waits at the last look, while quiet
     unsigned looked_at = 0; // listings at that look
     unsigned listings = 0;
-    std::size_t read = 0;
-    std::size_t most_ahead = 0;
-    std::uint64_t serials = 0;
 
-    Shared hold(int fd) { return fd < 0 ? nullptr : std::make_shared<Handle>(*this, fd); }
-
-    void start();
-    void stop();
+    // Starts readers up to `readers`, those still ending included, once
+    // not quiet; each holds `self` to the end.
+    void start(const std::shared_ptr<State>& self);
+    // A reader's life, from its first job to its end.
     void run();
-    bool may_take();
-    OpenDir* soonest(std::string& key);
-    OpenDir* to_refill();
-    bool take(Job& job);
-    Result perform(const Job& job);
-    std::size_t hand_back(Job& job, Result& r);
-    bool add_open(const std::string& key, Shared fd, std::vector<std::string> names, bool more);
-    void offer(int dirfd, const std::string& key, const Listing& listing);
-    void forget_passed(const std::string& key);
-    bool read_subdirs(int fd, const std::string& key, const std::string& after, Result& r);
+    static void* reader_main(void* self);
+    // Takes back what a reader found; returns how many names came on offer.
+    std::size_t finish(const Job& job, Found& found);
 };
 
 }  // namespace platform::posix

@@ -32,9 +32,9 @@ auto retried(Call call)
     }
 }
 
-}  // namespace
-
-const Syscalls real_syscalls = {
+// Constant, so that the table is set before any code runs: a test build
+// may swap a call from a static initializer of its own.
+constexpr Syscalls real_calls = {
     [](int dirfd, const char* path, int flags) {
         return retried([&] { return ::openat(dirfd, path, flags); });
     },
@@ -81,6 +81,9 @@ const Syscalls real_syscalls = {
 #endif
 };
 
-Syscalls sys = real_syscalls;
+}  // namespace
+
+const Syscalls real_syscalls = real_calls;
+constinit Syscalls sys = real_calls;
 
 }  // namespace platform::posix

@@ -45,4 +45,7 @@ bool read_listing(const Directory& dir, Listing& out)
     return err == ERROR_NO_MORE_FILES || (win32::fail_win32(err), false);
 }
 
+// The Win32 host reads nothing ahead.
+void listed(int, const Directory&, const Directory&, const NamesBelowRoot&, const Listing&) {}
+
 }  // namespace platform::host

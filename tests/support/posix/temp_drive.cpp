@@ -297,7 +297,9 @@ DetachedRun::DetachedRun(const TempDrive& drive, const DetachedOptions& options)
         command.insert(command.end(),
                        {VALGRIND_BINARY, "-q", "--error-exitcode=99", "--track-origins=yes"});
 #endif
-    command.push_back(options.as_nobody ? program_copy_in(drive) : std::string(ZUNT_BINARY));
+    command.push_back(options.as_nobody       ? program_copy_in(drive)
+                      : options.program.empty() ? std::string(ZUNT_BINARY)
+                                                : options.program);
     program_path_ = fs::canonical(command.back());
     std::vector<char*> argv;
     for (std::string& a : command)
@@ -348,6 +350,11 @@ DetachedRun::DetachedRun(const TempDrive& drive, const DetachedOptions& options)
             ::getrlimit(RLIMIT_NOFILE, &rl);
             rl.rlim_cur = options.open_files < rl.rlim_max ? options.open_files : rl.rlim_max;
             if (::setrlimit(RLIMIT_NOFILE, &rl) != 0)
+                die("test: setrlimit\n");
+        }
+        if (options.address_space > 0) {
+            struct rlimit rl = {options.address_space, options.address_space};
+            if (::setrlimit(RLIMIT_AS, &rl) != 0)
                 die("test: setrlimit\n");
         }
         if (options.file_size > 0) {

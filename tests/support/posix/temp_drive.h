@@ -79,7 +79,9 @@ struct DetachedOptions {
     // program's path follows them.
     std::vector<std::string> wrapper;
     std::vector<int> ignored;          // signals ignored from the start
+    std::string program;               // a test build of the program; empty for the one under test
     rlim_t open_files = 0;             // soft RLIMIT_NOFILE; 0 leaves it
+    rlim_t address_space = 0;          // soft and hard RLIMIT_AS in bytes; 0 leaves it
     rlim_t file_size = 0;              // soft and hard RLIMIT_FSIZE in bytes; 0 leaves it
     rlim_t stack_size = 0;             // soft RLIMIT_STACK in bytes; 0 leaves it
     bool as_nobody = false;            // a copy of the program run as user nobody (needs root)
