@@ -13,11 +13,14 @@
 // to be readable or for a signal to arrive, so that the test can send
 // one while the sweep is sure to be under way.
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -74,8 +77,17 @@ long held_getdents64(int fd, void* buf, size_t count)
         reader_held.wait_for(lock, std::chrono::seconds(60), [] { return a_reader_held; });
         lock.unlock();
         if (sweep_fd >= 0) {
+            // The breaks are held from before "s" is told until the wait
+            // begins, so that one sent after it always ends the wait.
+            sigset_t breaks, old;
+            sigemptyset(&breaks);
+            for (int sig : {SIGINT, SIGTERM, SIGHUP})
+                sigaddset(&breaks, sig);
+            pthread_sigmask(SIG_BLOCK, &breaks, &old);
             tell('s');
-            (void)!::read(sweep_fd, &c, 1);  // a signal ends the wait
+            pollfd p = {sweep_fd, POLLIN, 0};
+            ::ppoll(&p, 1, nullptr, &old);
+            pthread_sigmask(SIG_SETMASK, &old, nullptr);
         }
     }
     return real_syscalls.getdents64(fd, buf, count);
