@@ -110,6 +110,13 @@ void Screen::note_line_break()
     cursor_.new_line();
 }
 
+void Screen::note_line(int columns)
+{
+    int rows = columns == 0 ? 1 : (columns - 1) / cursor_.width() + 1;
+    for (int i = 0; i < rows; ++i)
+        cursor_.new_line();
+}
+
 void Screen::end_partial_row(std::string& out)
 {
     if (cursor_.column() != 0)

@@ -42,6 +42,10 @@ public:
     // diagnostic) has moved the cursor to the first column of the next
     // row.
     void note_line_break();
+    // Something else has written a line of `columns` display columns and
+    // its line break: it took as many rows as its width needs, and the
+    // line break ended the last of them.
+    void note_line(int columns);
     // Ends the current row if the cursor is not at its start, so that
     // foreign text begins on a row of its own.
     void end_partial_row(std::string& out);

@@ -17,6 +17,7 @@
 
 #include "common/core/console_format.h"
 #include "common/core/cursor.h"
+#include "common/core/screen_facts.h"
 #include "dos/calls.h"
 #include "dos/console.h"
 
@@ -156,23 +157,15 @@ void gettextinfo(text_info* info)
 {
     know();
     Screen s = look();
-    info->winleft = 1;
-    info->wintop = 1;
-    info->winright = static_cast<unsigned char>(s.cursor.width());
-    info->winbottom = static_cast<unsigned char>(s.cursor.height());
-    info->attribute = attribute;
-    info->normattr = start_attribute;
-    info->currmode = peek8(bios_data, 0x49);
-    info->screenheight = static_cast<unsigned char>(s.cursor.height());
-    info->screenwidth = static_cast<unsigned char>(s.cursor.width());
-    info->curx = static_cast<unsigned char>(s.cursor.column() + 1);
-    info->cury = static_cast<unsigned char>(s.cursor.row() + 1);
+    fill_text_info(*info, {s.cursor.width(), s.cursor.height(), s.cursor.row(),
+                           s.cursor.column(), attribute, start_attribute,
+                           peek8(bios_data, 0x49)});
 }
 
 void textcolor(int colour)
 {
     know();
-    attribute = static_cast<uint8_t>((attribute & 0x70) | (colour & 0x8F));
+    attribute = static_cast<uint8_t>(with_colour(attribute, colour));
 }
 
 void textattr(int attr)

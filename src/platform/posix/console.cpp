@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "common/core/console_format.h"
+#include "common/core/screen_facts.h"
 #include "common/screen.h"
 #include "common/stdout.h"
 #include "common/visible_text.h"
@@ -250,12 +251,7 @@ void console_after_diagnostic(int columns)
     Console& c = the_console();
     if (!c.stderr_same)
         return;
-    // The line took as many rows as its width needs, and its line feed
-    // ended the last of them.
-    int width = c.screen->width();
-    int rows = columns == 0 ? 1 : (columns - 1) / width + 1;
-    for (int i = 0; i < rows; ++i)
-        c.screen->note_line_break();
+    c.screen->note_line(columns);
 }
 
 void console_finish()
@@ -318,24 +314,15 @@ void reset_console()
 void gettextinfo(text_info* info)
 {
     Screen& s = *the_console().screen;
-    auto byte = [](int v) { return static_cast<unsigned char>(v > 255 ? 255 : v); };
-    info->winleft = 1;
-    info->wintop = 1;
-    info->winright = byte(s.width());
-    info->winbottom = byte(s.height());
-    info->attribute = byte(s.attribute());
-    info->normattr = start_attribute;
-    info->currmode = 3;  // 80-column colour text
-    info->screenheight = byte(s.height());
-    info->screenwidth = byte(s.width());
-    info->curx = byte(s.column() + 1);
-    info->cury = byte(s.row() + 1);
+    // Mode 3: 80-column colour text.
+    fill_text_info(*info, {s.width(), s.height(), s.row(), s.column(), s.attribute(),
+                           start_attribute, 3});
 }
 
 void textcolor(int colour)
 {
     Screen& s = *the_console().screen;
-    s.set_attribute((s.attribute() & 0x70) | (colour & 0x8F));
+    s.set_attribute(with_colour(s.attribute(), colour));
 }
 
 void textattr(int attr)

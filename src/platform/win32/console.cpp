@@ -78,16 +78,13 @@ void reset_console()
 
 void gettextinfo(text_info* info)
 {
-    Display& d = the_display();
-    d.fill(*info);
-    info->attribute = static_cast<unsigned char>(d.attribute());
-    info->normattr = static_cast<unsigned char>(d.start_attribute());
+    fill_text_info(*info, the_display().facts());
 }
 
 void textcolor(int colour)
 {
     Display& d = the_display();
-    d.set_attribute((d.attribute() & 0x70) | (colour & 0x8F));
+    d.set_attribute(with_colour(d.attribute(), colour));
 }
 
 void textattr(int attr)

@@ -39,11 +39,6 @@ DWORD pc_mode(DWORD mode)
            ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
 }
 
-unsigned char byte(int v)
-{
-    return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
-}
-
 }  // namespace
 
 std::unique_ptr<ConsoleWindow> ConsoleWindow::open()
@@ -159,7 +154,9 @@ void ConsoleWindow::line_feed()
         ::SetConsoleCursorPosition(out_.get(), {before.dwCursorPosition.X, after.dwCursorPosition.Y});
 }
 
-void ConsoleWindow::fill(text_info& info) const
+// Mode 3: 80-column colour text. The cursor's row is counted in the
+// window, and kept within it.
+ScreenFacts ConsoleWindow::facts() const
 {
     CONSOLE_SCREEN_BUFFER_INFO ci;
     int width = 80, height = 25, x = 0, y = 0;
@@ -169,15 +166,8 @@ void ConsoleWindow::fill(text_info& info) const
         x = ci.dwCursorPosition.X;
         y = ci.dwCursorPosition.Y - ci.srWindow.Top;
     }
-    info.winleft = 1;
-    info.wintop = 1;
-    info.winright = byte(width);
-    info.winbottom = byte(height);
-    info.currmode = 3;  // 80-column colour text
-    info.screenheight = byte(height);
-    info.screenwidth = byte(width);
-    info.curx = byte(x + 1);
-    info.cury = byte(y < 0 ? 1 : y >= height ? height : y + 1);
+    int row = y < 0 ? 0 : y >= height ? height - 1 : y;
+    return {width, height, row, x, attr_, start_attributes_ & 0x7F, 3};
 }
 
 // A diagnostic on this console starts on a row of its own.

@@ -41,8 +41,9 @@ public:
     void data(const char* text, std::size_t size) override;
     void pad(int columns) override;
 
-    void fill(text_info& info) const override;
-    int start_attribute() const override { return start_attributes_ & 0x7F; }
+    // The PC attribute in force at start is the console's, blink bit
+    // cleared.
+    ScreenFacts facts() const override;
     int attribute() const override { return attr_; }
     void set_attribute(int attr) override;
     void end() override { flush(); }

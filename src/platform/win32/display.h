@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/core/console_format.h"
+#include "common/core/screen_facts.h"
 #include "common/visible_text.h"
 
 namespace platform::win32 {
@@ -20,10 +21,8 @@ public:
         return display_width(std::string_view(text, size));
     }
 
-    // Fills everything but the attributes.
-    virtual void fill(text_info& info) const = 0;
-    // The PC attribute in force at start, blink bit cleared.
-    virtual int start_attribute() const = 0;
+    // What gettextinfo tells: the size, the cursor and the attributes.
+    virtual ScreenFacts facts() const = 0;
     virtual int attribute() const = 0;
     virtual void set_attribute(int attr) = 0;
     // Writes out what the pieces of one cprintf call made.

@@ -13,17 +13,11 @@ PlainDisplay::PlainDisplay()
 {
 }
 
-void PlainDisplay::fill(text_info& info) const
+// Mode 3: 80-column colour text.
+ScreenFacts PlainDisplay::facts() const
 {
-    info.winleft = 1;
-    info.wintop = 1;
-    info.winright = static_cast<unsigned char>(screen_.width());
-    info.winbottom = static_cast<unsigned char>(screen_.height());
-    info.currmode = 3;  // 80-column colour text
-    info.screenheight = static_cast<unsigned char>(screen_.height());
-    info.screenwidth = static_cast<unsigned char>(screen_.width());
-    info.curx = static_cast<unsigned char>(screen_.column() + 1);
-    info.cury = static_cast<unsigned char>(screen_.row() + 1);
+    return {screen_.width(), screen_.height(), screen_.row(), screen_.column(),
+            screen_.attribute(), start_attribute_, 3};
 }
 
 void PlainDisplay::end()
@@ -61,13 +55,9 @@ void PlainDisplay::before_diagnostic()
     send(row_end);
 }
 
-// The line took as many rows as its width needs, and its line break
-// ended the last of them.
 void PlainDisplay::after_diagnostic(int columns)
 {
-    int rows = columns == 0 ? 1 : (columns - 1) / screen_.width() + 1;
-    for (int i = 0; i < rows; ++i)
-        screen_.note_line_break();
+    screen_.note_line(columns);
 }
 
 }  // namespace platform::win32

@@ -26,8 +26,7 @@ public:
     }
     void pad(int columns) override { screen_.pad(out_, columns); }
 
-    void fill(text_info& info) const override;
-    int start_attribute() const override { return start_attribute_; }
+    ScreenFacts facts() const override;
     int attribute() const override { return screen_.attribute(); }
     void set_attribute(int attr) override { screen_.set_attribute(attr); }
     void end() override;

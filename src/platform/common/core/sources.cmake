@@ -6,6 +6,7 @@ set(ZUNT_CORE_SOURCES
   cursor.cpp
   diagnostic_line.cpp
   failure.cpp
+  screen_facts.cpp
   stdout_buffer.cpp
 )
 list(TRANSFORM ZUNT_CORE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
