@@ -1,11 +1,9 @@
 # The DOS host's sources, for the DOS build (cmake/dos.cmake), which
 # builds them over the freestanding core.
 set(ZUNT_DOS_SOURCES
-  console.cpp
-  diag.cpp
+  display.cpp
   drive.cpp
   errors.cpp
-  output.cpp
   remove.cpp
   search.cpp
   start.cpp

@@ -6,9 +6,6 @@
 
 namespace platform::dos {
 
-// Writes out what standard output holds.
-void flush_stdout();
-
 // Whether `handle` is the console's output device (DOS device
 // information, function 44h).
 bool is_console(uint16_t handle);

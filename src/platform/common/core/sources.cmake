@@ -10,3 +10,14 @@ set(ZUNT_CORE_SOURCES
   stdout_buffer.cpp
 )
 list(TRANSFORM ZUNT_CORE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
+
+# The owner of the screen (screen.cpp) and the console, standard output
+# and diagnostics over it, for a host that provides host_screen.h: the
+# DOS build. The POSIX and Win32 hosts keep their own for now.
+set(ZUNT_CORE_SCREEN_SOURCES
+  console.cpp
+  diag.cpp
+  output.cpp
+  screen.cpp
+)
+list(TRANSFORM ZUNT_CORE_SCREEN_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/")

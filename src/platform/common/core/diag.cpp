@@ -1,14 +1,14 @@
-// Diagnostics on standard error (DOS handle 2), each line written at
-// once, after what standard output holds. On the console a line starts
-// on a row of its own; DOS moves the cursor as it writes it, and the
-// console reads the cursor back from the BIOS before its next text.
+// Diagnostics on standard error, each line written at once, after what
+// standard output holds; where standard error shows on the screen, the
+// line starts on a row of its own (core/screen.h).
 #include "platform/diag.h"
 
 #include <stdarg.h>
 
 #include "common/core/diagnostic_line.h"
-#include "dos/console.h"
-#include "dos/streams.h"
+#include "common/core/stdout.h"
+#include "common/core/screen.h"
+#include "host_screen.h"
 
 namespace platform {
 namespace {
@@ -39,10 +39,9 @@ void write_line(const char* fmt, va_list ap, const char* reason)
     format_diagnostic(sink, fmt, ap, reason);
     sink.line[sink.used++] = '\r';
     sink.line[sink.used++] = '\n';
-    dos::flush_stdout();
-    if (dos::is_console(2))
-        dos::console_end_partial_row();
-    dos::write_handle(2, sink.line, sink.used);
+    flush_stdout();
+    screen::before_diagnostic();
+    host::write_stderr(sink.line, sink.used);
 }
 
 }  // namespace
