@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ Detached run_injected(const TempDrive& box, const std::string& calls, const std:
                       const std::string& path = {})
 {
     DetachedOptions options;
+    options.time_limit_s = 30;
     options.wrapper = {testing_support::strace_binary(), "-qq", "-o", "/dev/null",
                        "-e", "trace=" + calls, "-e", "inject=" + calls + ":" + inject};
     if (!path.empty())
@@ -68,6 +70,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Interruption{"OpeningADirectory", "openat,openat2", "1..4"},
                     Interruption{"RemovingAFile", "unlinkat", "1..2"}),
     [](const testing::TestParamInfo<Interruption>& info) { return std::string(info.param.label); });
+
+// A break that interrupts a call is no reason to make it again: a call
+// that would block again (a hung NFS server) would keep the program from
+// its next safe point, where the sweep stops, removing nothing more.
+TEST(Interrupted, ACallInterruptedByABreakStopsTheSweep)
+{
+    if (testing_support::strace_binary().empty())
+        GTEST_SKIP() << "needs strace (Debian's strace) and the right to trace";
+    TempDrive box;
+    make_file(box.at("a.bak"));
+    make_dir(box.at("A"));
+    make_file(box.at("A/b.tmp"));
+
+    // From the read of the root's end on, every read fails so, with
+    // SIGINT delivered to it: made again, it would fail for ever.
+    Detached r = run_injected(box, "getdents64", "error=EINTR:signal=SIGINT:when=2+");
+    SCOPED_TRACE(r.describe());
+
+    ASSERT_FALSE(r.killed) << "the interrupted read was made again and again";
+    EXPECT_EQ(r.shell_status(), 128 + SIGINT);
+    EXPECT_EQ(reports(r.err), std::vector<std::string>{});
+    EXPECT_EQ(box.tree(), (std::vector<std::string>{"A/", "A/b.tmp", "a.bak"}));
+}
 
 struct FailedRead {
     const char* label;
