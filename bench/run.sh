@@ -786,7 +786,8 @@ if [ $report = 1 ]; then
         ! ran walk || echo "walk: the floor, \`bench/walk.c\` with $walk_threads threads (it reads every directory and looks at every file to be removed)."
         for s in "${drive_summaries[@]}"; do echo "${s/Drive/- Drive}."; done
         echo
-        echo "Command: \`$command_line\`; zunt: \`$zunt\`, built in the tree at commit $commit."
+        root=$(cd "$here/.." && pwd -P)
+        echo "Command: \`$command_line\`; zunt: \`${zunt#"$root"/}\`, built in the tree at commit $commit."
         echo "Machine: $machine; load average (1 minute) $(echo "$loads_sorted" | head -n 1) to $(echo "$loads_sorted" | tail -n 1) during the runs."
         echo "Tools: $versions."
         echo "Date: $started to $(date -u '+%H:%M UTC')."
