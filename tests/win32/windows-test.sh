@@ -293,6 +293,19 @@ done
 before_tmp=${joined%%'T:\\sys.tmp'*}
 [[ "$before_tmp" != "$joined" && "$before_tmp" == *'T:\\hid.bak'* ]] || fail "the passes are out of order"
 
+step "a small stack: the sweep goes no deeper than it has room for"
+drive=$scratch/drive6
+outside=$scratch/outside6
+make_drive "$drive" "$outside" deep
+cp "$build/tests/win32/zunt_small_stack.exe" "$tools/zunt.exe"
+sweep_to_files "$drive"
+cp "$build/zunt.exe" "$tools/zunt.exe"
+[ "$status" = 1 ] || fail "exit status $status with a small stack, not 1"
+told=$(tr -d '\r' <"$scratch/stderr.bin" | grep -c '^zunt: T:\\deep\\d.*: passed over: too deep for the stack$' || true)
+[ "$told" = 1 ] || fail "the deep chain was passed over $told times with a small stack"
+expect_gone a.bak sub/deep/d.old
+expect_kept "deep$deep_dirs/bottom.bak"
+
 step "a drive setting, which does not apply on Windows, stops the program"
 drive=$scratch/drive3
 outside=$scratch/outside3
