@@ -75,22 +75,24 @@ bool Window::on_offer(const std::string& key) const
 }
 
 // The open directory whose next subdirectory the sweep will reach
-// soonest, with that subdirectory's key. Passes over names the sweep has
-// reached or the readers have read.
-Window::OpenDir* Window::soonest(std::string& best_key)
+// soonest; that subdirectory's key is its next_key. Passes over names the sweep has
+// reached or the readers have read. Each key is made once, when its name
+// comes next: this runs with the lock held, for every job.
+Window::OpenDir* Window::soonest()
 {
     OpenDir* best = nullptr;
     for (auto& d : open_) {
         while (d->next < d->names.size()) {
-            std::string key = child_key(d->key, d->names[d->next]);
+            if (d->next_key.empty())
+                d->next_key = child_key(d->key, d->names[d->next]);
+            const std::string& key = d->next_key;
             if (key <= sweep_ || ahead_.count(key) != 0) {
                 ++d->next;
+                d->next_key.clear();
                 continue;
             }
-            if (best == nullptr || key < best_key) {
+            if (best == nullptr || key < best->next_key)
                 best = d.get();
-                best_key = std::move(key);
-            }
             break;
         }
     }
@@ -112,11 +114,11 @@ bool Window::take(Job& job)
         full_ = true;
         return false;
     }
-    std::string best_key;
-    if (OpenDir* best = soonest(best_key)) {
+    if (OpenDir* best = soonest()) {
         job.parent = best->fd;
         job.name = best->names[best->next++];
-        job.key = std::move(best_key);
+        job.key = std::move(best->next_key);
+        best->next_key.clear();
         job.refill = 0;
         ahead_bytes_ += job.key.size();
         ahead_.emplace(job.key, false);
@@ -139,8 +141,7 @@ bool Window::take(Job& job)
 
 bool Window::idle()
 {
-    std::string key;
-    return !room() || (soonest(key) == nullptr && to_refill() == nullptr);
+    return !room() || (soonest() == nullptr && to_refill() == nullptr);
 }
 
 bool Window::add_open(const std::string& key, SharedHandle fd, std::vector<std::string> names, bool more)
@@ -182,6 +183,7 @@ std::size_t Window::hand_back(const Job& job, Found& found)
         }
         d.names = std::move(found.names);
         d.next = 0;
+        d.next_key.clear();
         d.more = found.more;
         return d.names.size();
     }

@@ -120,12 +120,13 @@ private:
         SharedHandle fd;
         std::vector<std::string> names;  // subdirectories, sorted; from `next` on still to read
         std::size_t next = 0;
+        std::string next_key;    // the key of names[next], once taken; empty before
         bool more = false;       // it has subdirectories past the last name kept
         bool refilling = false;  // a reader is reading the next names
     };
 
     bool room() const;
-    OpenDir* soonest(std::string& key);
+    OpenDir* soonest();
     OpenDir* to_refill() const;
     bool subdirs_to_offer(const std::string& key, const Listing& listing, std::vector<std::string>& names,
                           bool& more) const;
