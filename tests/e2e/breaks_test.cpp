@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "held_run.h"
 #include "tmux_pane.h"
 #include "zunt_text.h"
 
@@ -42,16 +43,6 @@ int gone(const TempDrive& drive)
     return n;
 }
 
-// The report as one run of text: standard error's rows joined again.
-std::string report_of(const std::string& err)
-{
-    std::string run;
-    for (char c : err)
-        if (c != '\n')
-            run += c;
-    return run;
-}
-
 // The report lines of the first `n` files, as one run.
 std::string lines_of_first(int n)
 {
@@ -59,12 +50,6 @@ std::string lines_of_first(int n)
     for (int i = 0; i < n; ++i)
         want += deleted("C:\\a", name_of(i));
     return want;
-}
-
-// Whether strace can trace a program here.
-bool strace_works()
-{
-    return !testing_support::strace_binary().empty();
 }
 
 // How the program is held up: for a second after the `from`th call of
@@ -77,18 +62,6 @@ struct Hold {
     bool stdout_full = false;  // standard output to /dev/full, not a file
     int ignored = 0;           // a signal ignored from the start, or 0
 };
-
-// Waits, for at most 30 seconds, until `ready` holds.
-template <typename Ready>
-void wait_until(const char* what, Ready ready)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > until)
-            throw std::runtime_error(std::string("timed out waiting until ") + what);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 // The program under strace, with no terminal, from the drive's root with
 // it as C:, held up as `hold` says.

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "held_run.h"
 #include "tmux_pane.h"
 #include "zunt_text.h"
 
@@ -36,16 +37,6 @@ std::string name_of(int i)
 {
     std::string digits = std::to_string(1000 + i);
     return "file" + digits + ".bak";
-}
-
-// Standard error's rows joined again into one run of text.
-std::string joined(const std::string& err)
-{
-    std::string run;
-    for (char c : err)
-        if (c != '\n')
-            run += c;
-    return run;
 }
 
 // The report lines of `run`, in order, without the blanks at their ends.
@@ -71,23 +62,6 @@ bool still_there(const TempDrive& drive, const std::string& line)
         if (c == '\\')
             c = '/';
     return drive.exists(rel);
-}
-
-bool strace_works()
-{
-    return !testing_support::strace_binary().empty();
-}
-
-// Waits, for at most 30 seconds, until `ready` holds.
-template <typename Ready>
-void wait_until(const char* what, Ready ready)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > until)
-            throw std::runtime_error(std::string("timed out waiting until ") + what);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
 // Whether the process `pid` is inside getdents64 on a handle of `dir`.
@@ -141,7 +115,7 @@ TEST_P(KilledWhileReading, TheNextDirectoryLosesNoLine)
     for (int i = 0; i < files; ++i) {
         const std::string line = deleted("C:\\a", name_of(i));
         EXPECT_FALSE(drive.exists("a/" + name_of(i)));
-        EXPECT_NE(joined(d.err).find(line), std::string::npos) << line << "\n" << d.err;
+        EXPECT_NE(report_of(d.err).find(line), std::string::npos) << line << "\n" << d.err;
         if (GetParam().out == Sink::same_as_err) {
             EXPECT_NE(d.err.find(line + "\r\n"), std::string::npos) << line << "\n" << d.err;
         }
@@ -162,7 +136,7 @@ void expect_at_most_the_last_unreported(const TempDrive& drive, const testing_su
                                         const std::vector<std::string>& sweep_order)
 {
     EXPECT_EQ(d.status, 1) << d.describe();
-    const std::string run = joined(d.err);
+    const std::string run = report_of(d.err);
     std::size_t whole = 0;
     while (whole < sweep_order.size() && run.find(sweep_order[whole]) != std::string::npos)
         ++whole;
@@ -211,7 +185,7 @@ TEST(AFailedReportWrite, AtEachWriteLeavesAtMostTheLastRemovedFileUnreported)
         make_tree(drive);
         const testing_support::Detached d = testing_support::run_detached(drive);
         ASSERT_EQ(d.status, 0) << d.describe();
-        order = lines_in(joined(d.err));
+        order = lines_in(report_of(d.err));
         ASSERT_EQ(order.size(), 5u) << d.describe();
     }
     int faults = 0;
