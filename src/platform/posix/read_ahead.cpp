@@ -64,8 +64,10 @@ void ReadAhead::listed(const Identity& root, int dirfd, const host::NamesBelowRo
     if (!on_offer)
         wake = s.window.offer(key, listing, [&s, dirfd] { return hold(s.counted, sys.dup(dirfd)); }) || wake;
     s.start(s_);
-    if (wake && s.waiting > 0)
-        s.work.notify_all();
+    bool others_wait = wake && s.waiting > 0;
+    lock.unlock();
+    if (others_wait)
+        s.work.notify_all();  // once the lock is free for them to take it
 }
 
 void ReadAhead::settle()

@@ -106,6 +106,7 @@ void* ReadAhead::State::reader_main(void* self)
 void ReadAhead::State::run()
 {
     std::unique_lock lock(m);
+    std::size_t to_wake = 0;  // names that came on offer with this reader's last read
     try {
         for (;;) {
             Job job;
@@ -120,7 +121,16 @@ void ReadAhead::State::run()
                 break;
             job.mount = root;
             ++busy;
+            bool others_wait = waiting > 0;
             lock.unlock();
+            // Wake as many as there is work for (this reader took one),
+            // once the lock is free for them to take it.
+            if (to_wake > 1 && others_wait) {
+                if (to_wake == 2)
+                    work.notify_one();
+                else
+                    work.notify_all();
+            }
             Found found;
             try {
                 found = read_job(job, limits.names_per_dir, stopping, counted);
@@ -129,18 +139,11 @@ void ReadAhead::State::run()
             }
             lock.lock();
             --busy;
-            std::size_t offered = finish(job, found);
+            to_wake = finish(job, found);
             // Released with the lock held, so that stop() finds no handle
             // left once every reader is gone.
             found.fd.reset();
             job.parent.reset();
-            // Wake as many as there is work for (this reader takes one).
-            if (offered > 1 && waiting > 0) {
-                if (offered == 2)
-                    work.notify_one();
-                else
-                    work.notify_all();
-            }
         }
     } catch (const std::bad_alloc&) {
         // Out of memory under the lock: this reader ends.
@@ -151,6 +154,8 @@ void ReadAhead::State::run()
             r.ended = true;
     --running;
     idle.notify_all();
+    if (to_wake > 1 && waiting > 0)
+        work.notify_all();  // what it found, for the others to read
 }
 
 std::size_t ReadAhead::State::finish(const Job& job, Found& found)
