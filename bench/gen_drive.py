@@ -347,10 +347,6 @@ def generate(args):
 
     remove.sort()
     keep.sort()
-    with open(os.path.join(out, b"remove.txt"), "wb") as f:
-        f.write(b"".join(p + b"\n" for p in remove))
-    with open(os.path.join(out, b"keep.txt"), "wb") as f:
-        f.write(b"".join(p + b"\n" for p in keep))
     summary = (
         f"seed={args.seed}\ndirs={ndirs}\nfanout={args.fanout}\ndepth={args.depth}\n"
         f"files_per_dir={args.files_per_dir}\nmatch_fraction={args.match_fraction}\n"
@@ -360,9 +356,19 @@ def generate(args):
         f"pattern_named_dirs={n_pattern_dirs}\nempty_pattern_named_dirs={n_empty_dirs}\n"
         f"ignore_files={n_ignore_files}\nmax_depth_used={max(depth)}\n"
     )
+    write_expectations(out, remove, keep, summary, args.quiet)
+
+
+def write_expectations(out, remove, keep, summary, quiet):
+    """What the runner checks a sweep against: the paths to be removed and
+    kept, one a line, and the drive's parameters."""
+    with open(os.path.join(out, b"remove.txt"), "wb") as f:
+        f.write(b"".join(p + b"\n" for p in remove))
+    with open(os.path.join(out, b"keep.txt"), "wb") as f:
+        f.write(b"".join(p + b"\n" for p in keep))
     with open(os.path.join(out, b"params.txt"), "w") as f:
         f.write(summary)
-    if not args.quiet:
+    if not quiet:
         sys.stdout.write(summary)
 
 

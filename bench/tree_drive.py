@@ -29,7 +29,7 @@ import os
 import random
 import sys
 
-PATTERN_EXTS = ["bak", "cps", "tmp", "$$$", "old"]
+from gen_drive import PATTERN_EXTS, write_expectations
 
 
 def matches(name):
@@ -155,18 +155,11 @@ def copy_shape(args):
 
     remove.sort()
     keep.sort()
-    with open(os.path.join(out, b"remove.txt"), "wb") as f:
-        f.write(b"".join(p + b"\n" for p in remove))
-    with open(os.path.join(out, b"keep.txt"), "wb") as f:
-        f.write(b"".join(p + b"\n" for p in keep))
     summary = (f"tree={args.tree}\nseed={args.seed}\nmatch_fraction={args.match_fraction}\n"
                f"lookalike_fraction={args.lookalike_fraction}\nfile_bytes=0\n"
                + "".join(f"{k}={v}\n" for k, v in counts.items())
                + f"entries={len(remove) + len(keep)}\nremove={len(remove)}\nkeep={len(keep)}\n")
-    with open(os.path.join(out, b"params.txt"), "w") as f:
-        f.write(summary)
-    if not args.quiet:
-        sys.stdout.write(summary)
+    write_expectations(out, remove, keep, summary, args.quiet)
 
 
 def main():
