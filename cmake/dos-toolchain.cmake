@@ -22,7 +22,7 @@ set(CMAKE_CXX_FLAGS_INIT
   "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
 -fno-pic -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables \
 -ffunction-sections -fdata-sections -nostdinc -isystem ${ZUNT_DOS_RESOURCE_DIR}/include \
--D__MSDOS__")
+-mregparm=3 -D__MSDOS__")
 set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
 set(CMAKE_CXX_FLAGS_MINSIZEREL_INIT "-Os")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-Os")
