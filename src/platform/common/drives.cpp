@@ -9,21 +9,20 @@
 // or walked down to again from the nearest open level, and accepted only
 // when it is the very directory recorded on the way down. When that
 // fails, the path is walked again from the root.
-#include "platform/drive.h"
+#include "common/drives.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
 #include <vector>
 
-#include "common/dir_text.h"
-#include "common/drives.h"
 #include "common/core/failure.h"
+#include "common/dir_text.h"
 #include "common/listing.h"
 #include "common/stack_room.h"
 #include "host.h"
 #include "platform/diag.h"
+#include "platform/drive.h"
 #include "platform/output.h"
 
 namespace platform {
@@ -296,7 +295,8 @@ bool quick_move(Drive& d, const char* path, int& result)
     return true;
 }
 
-// chdir's work; what it allocates may throw std::bad_alloc.
+}  // namespace
+
 int change_dir(const char* path)
 {
     Table& t = drives();
@@ -333,8 +333,6 @@ int change_dir(const char* path)
     }
     return -1;
 }
-
-}  // namespace
 
 host::Directory* current_dir()
 {
@@ -408,41 +406,17 @@ void reset_drives()
     host::forget_drives();
 }
 
-int getdisk()
+int current_drive_letter()
 {
     return drives().current;
 }
 
-int setdisk(int drive)
+void select_drive(int letter)
 {
     Table& t = drives();
-    if (drive >= 0 && drive < 26 && drive != t.current && host::drive_exists(drive)) {
-        t.current = drive;
+    if (letter >= 0 && letter < 26 && letter != t.current && host::drive_exists(letter)) {
+        t.current = letter;
         t.open = nullptr;
-    }
-    return std::max(t.current + 1, host::drive_letters());
-}
-
-char* getcwd(char* buf, int size)
-{
-    const std::string& text = current_dir_text();
-    if (buf == nullptr || size <= 0 || text.size() + 1 > static_cast<std::size_t>(size)) {
-        fail("does not fit");
-        return nullptr;
-    }
-    std::memcpy(buf, text.c_str(), text.size() + 1);
-    return buf;
-}
-
-int chdir(const char* path)
-{
-    host::safe_point();
-    try {
-        return change_dir(path);
-    } catch (const std::bad_alloc&) {
-        // Each move changes the drive table only once it has the memory
-        // it needs: the current directory is as it was.
-        return fail("not enough memory");
     }
 }
 

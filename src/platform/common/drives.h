@@ -32,6 +32,15 @@ std::shared_ptr<Listing>& current_listing();
 // current directory of the current drive (see host::listed).
 void tell_listed(const host::Directory& dir, const Listing& listing);
 
+// The current drive (0 for A:), and making `letter` current, when the
+// host has it.
+int current_drive_letter();
+void select_drive(int letter);
+
+// Makes `path` the current directory (chdir's work); what it allocates
+// may throw std::bad_alloc.
+int change_dir(const char* path);
+
 // Finds and opens the drives, unless that has been done; every service
 // that needs them does it at its first use.
 void open_drives();
