@@ -10,7 +10,7 @@ add_compile_options(-Wall -Wextra
 # An object library, so that each program links only what it uses (the
 # linker keeps only the sections reached from the start).
 add_library(zunt_dos_platform OBJECT ${ZUNT_CORE_SOURCES} ${ZUNT_CORE_SCREEN_SOURCES} ${ZUNT_DOS_SOURCES})
-target_include_directories(zunt_dos_platform PUBLIC src src/platform)
+target_include_directories(zunt_dos_platform PUBLIC src src/platform src/platform/dos)
 target_include_directories(zunt_dos_platform SYSTEM PUBLIC src/platform/dos/include)
 
 set(ZUNT_DOS_LINK_FLAGS

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/core/screen.h"
 #include "common/core/stdout.h"
 #include "host_core.h"
 #include "host_screen.h"
@@ -65,25 +66,37 @@ int screen_start_attribute()
     return 0x17;
 }
 
-void show_cells(int row, int column, const char* text, size_t size, int attribute)
+void show_text(int row, int column, const char* text, size_t size, int attribute)
 {
     for (size_t i = 0; i < size; ++i)
         fake->cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(column) + i] = {
             text[i], attribute};
 }
 
-void scroll_screen(int rows, int columns, int attribute)
+void next_row(bool, bool scrolled, int rows, int columns, int attribute)
 {
+    if (!scrolled)
+        return;
     EXPECT_EQ(rows, height);
     EXPECT_EQ(columns, width);
     fake->cells.erase(fake->cells.begin());
     fake->cells.emplace_back(width, Cell{' ', attribute});
 }
 
-void place_cursor(int row, int column)
+void move_in_row(int, int) {}
+
+const char* end_call(int row, int column)
 {
     fake->row = row;
     fake->column = column;
+    return nullptr;
+}
+
+void restore_screen() {}
+
+const char* console_target()
+{
+    return "the screen";
 }
 
 bool stdout_buffered()
@@ -104,10 +117,16 @@ bool stderr_on_screen()
     return fake->stderr_on_screen;
 }
 
-void write_stderr(const char* data, size_t size)
+const char* diagnostic_line_end()
+{
+    return "\r\n";
+}
+
+const char* write_stderr(const char* data, size_t size)
 {
     fake->order += 'e';
     fake->err.append(data, size);
+    return nullptr;
 }
 
 void end_process(int status)
@@ -120,15 +139,15 @@ void end_process(int status)
 namespace platform {
 namespace {
 
-// Each test has a fresh host; the owner's state lasts for the process, as
-// the screen does, so the tests keep to what carries over (the
-// attribute is set by each test itself).
+// Each test has a fresh host, and the owner and standard output forget
+// what they knew of the last one.
 class CoreScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
         fake = &host;
-        textattr(0x07);
+        screen::forget();
+        forget_stdout();
     }
     void TearDown() override { fake = nullptr; }
     FakeHost host;
@@ -211,10 +230,10 @@ TEST_F(CoreScreen, ADiagnosticElsewhereLeavesTheCursorAlone)
 TEST_F(CoreScreen, ALongDiagnosticIsCutToALineOfAFewRows)
 {
     host.stderr_on_screen = false;
-    warnx("%s", std::string(400, 'n').c_str());
-    ASSERT_EQ(host.err.size(), 256u);
+    warnx("%s", std::string(20000, 'n').c_str());
+    ASSERT_LT(host.err.size(), 20000u);
     EXPECT_EQ(host.err.substr(0, 7), "zunt: n");
-    EXPECT_EQ(host.err.substr(254), "\r\n");
+    EXPECT_EQ(host.err.substr(host.err.size() - 3), "n\r\n");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // BIOS cursor (which DOS moves too when it writes standard output or
 // standard error to the console) read and set through INT 10h. Every
 // byte is a cell: the glyph it stands for in the text memory, so a file
-// name never acts on the screen.
+// name never acts on the screen. Nothing is held back.
 #include "host_screen.h"
 
 #include "dos/calls.h"
@@ -49,7 +49,7 @@ int screen_start_attribute()
     return (r.ax >> 8) & 0x7F;
 }
 
-void show_cells(int row, int column, const char* text, size_t size, int attribute)
+void show_text(int row, int column, const char* text, size_t size, int attribute)
 {
     uint16_t segment = peek8(bios_data, 0x49) == 7 ? 0xB000 : 0xB800;
     uint16_t at = static_cast<uint16_t>(peek16(bios_data, 0x4E) + (row * width() + column) * 2);
@@ -57,8 +57,10 @@ void show_cells(int row, int column, const char* text, size_t size, int attribut
         poke16(segment, at, static_cast<uint16_t>((attribute << 8) | static_cast<uint8_t>(text[i])));
 }
 
-void scroll_screen(int height, int width, int attribute)
+void next_row(bool, bool scrolled, int height, int width, int attribute)
 {
+    if (!scrolled)
+        return;
     Regs r;
     r.ax = 0x0601;  // scroll the whole screen up by one row
     r.bx = static_cast<uint16_t>(attribute << 8);
@@ -67,13 +69,24 @@ void scroll_screen(int height, int width, int attribute)
     int10(r);
 }
 
-void place_cursor(int row, int column)
+// The cursor is put in place once a call's moves have ended.
+void move_in_row(int, int) {}
+
+const char* end_call(int row, int column)
 {
     Regs r;
     r.ax = 0x0200;
     r.bx = static_cast<uint16_t>(page() << 8);
     r.dx = static_cast<uint16_t>((row << 8) | column);
     int10(r);
+    return nullptr;
+}
+
+void restore_screen() {}
+
+const char* console_target()
+{
+    return "the screen";
 }
 
 }  // namespace platform::host

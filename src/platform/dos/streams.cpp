@@ -65,9 +65,16 @@ bool stderr_on_screen()
     return dos::is_console(2);
 }
 
-void write_stderr(const char* data, size_t size)
+const char* diagnostic_line_end()
+{
+    return "\r\n";
+}
+
+// A diagnostic that cannot be written is lost; the sweep goes on.
+const char* write_stderr(const char* data, size_t size)
 {
     dos::write_handle(2, data, size);
+    return nullptr;
 }
 
 void end_process(int status)

@@ -32,6 +32,7 @@ int cprintf(const char* fmt, ...)
     va_start(ap, fmt);
     int n = format_console(call, fmt, ap);
     va_end(ap);
+    call.end();
     return n;
 }
 

@@ -1,47 +1,75 @@
 // Diagnostics on standard error, each line written at once, after what
-// standard output holds; where standard error shows on the screen, the
-// line starts on a row of its own (core/screen.h).
+// standard output holds; where standard error goes with the console's
+// text, the line starts on a row of its own (core/screen.h).
 #include "platform/diag.h"
 
 #include <stdarg.h>
 
 #include "common/core/diagnostic_line.h"
-#include "common/core/stdout.h"
+#include "common/core/glyphs.h"
 #include "common/core/screen.h"
+#include "common/core/stdout.h"
 #include "host_screen.h"
+#include "platform/drive.h"
 
 namespace platform {
 namespace {
 
-// A line of at most a few screen rows; what does not fit is cut.
+// A line shown as the screen shows data, with its width in display
+// columns. It has room for the longest directory text (in stand-ins of
+// up to three bytes each, where there are stand-ins) and a message
+// around it; what does not fit is cut.
 class LineSink final : public ConsoleSink {
 public:
     void literal(const char* text, size_t size) override { data(text, size); }
     void data(const char* text, size_t size) override
     {
-        for (size_t i = 0; i < size && used < sizeof line - 2; ++i)
-            line[used++] = text[i];
+        while (size > 0 && room() > 0) {
+            host::Glyph g = next_piece(text, size, room());
+            add(g.bytes, g.size, g.columns);
+            text += g.consumed;
+            size -= g.consumed;
+        }
     }
-    void pad(int columns) override
+    void pad(int count) override
     {
-        while (columns-- > 0)
-            data(" ", 1);
+        while (count-- > 0)
+            add(" ", 1, 1);
     }
-    int columns(const char*, size_t size) override { return static_cast<int>(size); }
+    int columns(const char* text, size_t size) override { return screen::columns_of(text, size); }
 
-    char line[256];
+    void end(const char* line_end)
+    {
+        for (size_t room = sizeof line - used; *line_end != '\0' && room > 0; --room)
+            line[used++] = *line_end++;
+    }
+
+    char line[(host::bytes_are_cells ? 1 : 3) * dir_text_size + 256];
     size_t used = 0;
+    int width = 0;  // in display columns
+
+private:
+    // What is left for glyphs, the line break's room kept.
+    size_t room() const { return sizeof line - 2 - used; }
+
+    void add(const char* bytes, size_t size, int columns)
+    {
+        if (size > room())
+            return;
+        for (size_t i = 0; i < size; ++i)
+            line[used++] = bytes[i];
+        width += columns;
+    }
 };
 
 void write_line(const char* fmt, va_list ap, const char* reason)
 {
     LineSink sink;
     format_diagnostic(sink, fmt, ap, reason);
-    sink.line[sink.used++] = '\r';
-    sink.line[sink.used++] = '\n';
+    sink.end(host::diagnostic_line_end());
     flush_stdout();
     screen::before_diagnostic();
-    host::write_stderr(sink.line, sink.used);
+    screen::after_diagnostic(sink.width, host::write_stderr(sink.line, sink.used));
 }
 
 }  // namespace

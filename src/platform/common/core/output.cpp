@@ -11,6 +11,7 @@
 
 #include "common/core/console_format.h"
 #include "common/core/failure.h"
+#include "common/core/screen.h"
 #include "common/core/stdout.h"
 #include "common/core/stdout_buffer.h"
 #include "host_screen.h"
@@ -46,18 +47,20 @@ void report_failure()
     }
 }
 
-// printf's text, gathered for the buffer, which makes each line feed
-// CR LF. A width counts bytes.
+// printf's text, handed to the buffer, which makes each line feed CR LF.
+// A width counts bytes.
 class StdoutSink final : public ConsoleSink {
 public:
     void literal(const char* text, size_t size) override { data(text, size); }
-    void data(const char* text, size_t size) override { the_stdout().put_text(text, size); }
+    void data(const char* text, size_t size) override { breaks += the_stdout().put_text(text, size); }
     void pad(int columns) override
     {
         while (columns-- > 0)
             data(" ", 1);
     }
     int columns(const char*, size_t size) override { return static_cast<int>(size); }
+
+    int breaks = 0;
 };
 
 }  // namespace
@@ -68,20 +71,30 @@ void flush_stdout()
     report_failure();
 }
 
+void forget_stdout()
+{
+    known = false;
+    out = StdoutBuffer(false, nullptr);
+}
+
+// A report line ends with its line break, which is a safe point.
 int printf(const char* fmt, ...)
 {
+    screen::before_stdout();
     StdoutSink sink;
     va_list ap;
     va_start(ap, fmt);
     int n = format_console(sink, fmt, ap);
     va_end(ap);
     report_failure();
+    screen::after_stdout(sink.breaks);
     return n;
 }
 
 void exit(int status)
 {
     flush_stdout();
+    screen::finish();
     if (status < least_status())
         status = least_status();
     host::end_process(status);
