@@ -2,13 +2,15 @@
 //
 // What is policy is written once, in common/: the drive table and the
 // current directory of each drive (common/drives.h), directory texts,
-// searches and their filter (common/search.cpp), removal's checks, the
-// console model and standard output's buffering. A host is a folder
-// (posix/, win32/) that implements the few primitives below, over its
-// own types in its "host_types.h" (the build puts that folder on the
+// searches and their filter (common/search.cpp) and removal's checks;
+// the console, standard output and diagnostics are the freestanding
+// core's, over the screen the host provides (host_screen.h). A host is a
+// folder (posix/, win32/) that implements the few primitives below, over
+// its own types in its "host_types.h" (the build puts that folder on the
 // include path): a directory held open, what a listing tells of an
 // entry, and the host's limits. Below them lies the seam's freestanding
-// level, host_core.h, which every host provides, DOS included.
+// level, host_core.h and host_screen.h, which every host provides, DOS
+// included.
 //
 // Every primitive that fails records its reason with fail() (or
 // fail_at_drive_edge()) and returns false; last_error() then tells it.
@@ -17,11 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "dir_names.h"
 #include "host_core.h"
+#include "host_screen.h"
 #include "host_types.h"
 
 namespace platform {
@@ -133,7 +135,7 @@ struct Found {
 bool describe(const Directory* dir, const Listing& listing, const ListedEntry& entry, int mask,
               Found& found);
 
-// --- Start, standard output, standard error -------------------------
+// --- Start and the stack -------------------------------------------
 
 // Runs once, before the first use of any service, so that a setting the
 // host cannot use ends the program before anything is written or
@@ -143,51 +145,6 @@ void start();
 // The lowest address the stack of the calling thread may grow down to,
 // or 0 when the host sets it no bound (the stack grows down).
 std::uintptr_t stack_floor();
-
-// Whether standard output is a character device (then unbuffered).
-bool stdout_is_device();
-
-// Writes all of `data` to standard output. Returns nullptr, or a few
-// words on why it could not.
-const char* write_stdout(const char* data, std::size_t size);
-
-// What a diagnostic line ends with on standard error, and writing one.
-const char* diagnostic_line_end();
-void write_stderr(std::string_view text);
-
-// Ends the process by the break received, if one was; returns otherwise.
-void end_by_break();
-
-// --- The console's share of the screen --------------------------------
-
-// The console and standard output move one cursor while they go to the
-// same screen. Standard output is about to be written (what the console
-// wrote first comes first), or has written a line break.
-void console_before_stdout();
-void console_note_stdout_line_break();
-
-// Standard error is about to get a diagnostic line, and has got one of
-// `columns` display columns.
-void console_before_diagnostic();
-void console_after_diagnostic(int columns);
-
-// Writes out what the console holds and puts it back in its own colours.
-void console_finish();
-
-// --- Safe points ------------------------------------------------------
-
-// Called where the program may be stopped with no report line half
-// written: as each chdir, findfirst and findnext begins, and after
-// standard output has written a line break (which ends a report line).
-// A host that holds the console's text writes it out there, so that a
-// report line is handed on before the sweep's next call; a host that
-// takes note of a break ends the program there.
-void safe_point();
-
-// Called before each removal, in place of safe_point: a host that holds
-// the console's text also writes it out, so that a file is removed only
-// after the report lines of the earlier ones have been handed on.
-void before_removal();
 
 // --- Removal ------------------------------------------------------------
 

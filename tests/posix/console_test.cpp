@@ -1,76 +1,20 @@
-// The console on a real pseudo-terminal: each case runs in a child whose
-// controlling terminal it is, and the parent reads what reached it.
+// The console on a real pseudo-terminal, and on standard error when there
+// is no terminal: each case runs in a child (console_child.h), and the
+// parent reads what reached the terminal or the file.
 #include "platform/console.h"
 
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
+#include "console_child.h"
 #include "platform/diag.h"
 #include "platform/output.h"
-#include "posix/terminal.h"
 
 namespace platform {
 namespace {
-
-struct PtyRun {
-    std::string bytes;
-    int status;  // exit status, or 100 + signal
-};
-
-PtyRun run_on_pty(int width, const std::function<void()>& body)
-{
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0);
-    ::grantpt(master);
-    ::unlockpt(master);
-    std::string slave_name = ::ptsname(master);
-    pid_t pid = fork();
-    if (pid == 0) {
-        ::setsid();
-        int slave = ::open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
-        struct termios raw;
-        ::tcgetattr(slave, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(slave, TCSANOW, &raw);
-        struct winsize ws = {};
-        ws.ws_col = static_cast<unsigned short>(width);
-        ws.ws_row = 25;
-        ::ioctl(slave, TIOCSWINSZ, &ws);
-        ::dup2(slave, 0);
-        ::dup2(slave, 1);
-        ::dup2(slave, 2);
-        ::setenv("TERM", "xterm", 1);
-        ::unsetenv("NO_COLOR");
-        posix::reset_console();
-        body();
-        platform::exit(0);
-    }
-    PtyRun run;
-    for (;;) {
-        struct pollfd p = {master, POLLIN, 0};
-        if (::poll(&p, 1, 10000) <= 0)
-            break;
-        char buf[4096];
-        ssize_t n = ::read(master, buf, sizeof buf);
-        if (n <= 0)
-            break;  // the child has gone and closed the terminal
-        run.bytes.append(buf, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-    ::close(master);
-    return run;
-}
 
 bool ends_with(const std::string& s, const std::string& tail)
 {
@@ -181,6 +125,73 @@ TEST(Console, NamesNeverReachTheTerminalAsControls)
     EXPECT_EQ(run.bytes.find('\r'), std::string::npos);
     EXPECT_TRUE(ends_with(run.bytes, "31m\u240d\u240a"));
 }
+
+// What the console's text becomes on a terminal of 10 columns and 4 rows,
+// and on a file: the PC's cursor rules, kept with cursor sequences or
+// blanks, and colours only where there are sequences.
+struct Bytes {
+    const char* name;
+    bool terminal;
+    std::function<void()> body;
+    std::string expected;
+};
+
+class ConsoleBytes : public testing::TestWithParam<Bytes> {};
+
+TEST_P(ConsoleBytes, AreAsThePcWouldShow)
+{
+    const Bytes& c = GetParam();
+    std::string got = c.terminal ? run_on_pty(10, c.body, 4).bytes : run_without_terminal(c.body).err;
+    EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleBytes,
+    testing::Values(
+        Bytes{"LineFeedKeepsTheColumn", true, [] { cprintf("abc\nd"); }, "abc\r\n\x1b[3Cd"},
+        Bytes{"LineFeedKeepsTheColumnWithBlanksInAFile", false, [] { cprintf("abc\nd"); },
+              "abc\n   d"},
+        Bytes{"LineFeedAtTheFirstColumnOnlyMovesDown", true, [] { cprintf("\nx"); }, "\r\nx"},
+        Bytes{"CarriageReturnGoesToTheFirstColumn", true, [] { cprintf("abc\rd"); }, "abc\rd"},
+        Bytes{"WritingTheLastColumnEndsTheRowAtOnce", true, [] { cprintf("0123456789"); },
+              "0123456789\r\n"},
+        Bytes{"LongTextWrapsAtTheEdge", true, [] { cprintf("0123456789abc"); },
+              "0123456789\r\nabc"},
+        Bytes{"AWideCharacterThatDoesNotFitStartsTheNextRow", true,
+              [] { cprintf("012345678\u6587"); }, "012345678 \r\n\u6587"},
+        Bytes{"DataIsNeverControl", true, [] { cprintf("%s", "a\nb\x1b"); }, "a\u240ab\u241b"},
+        Bytes{"PaddingWrapsLikeText", true, [] { cprintf("12345678%-4s|", ""); },
+              "12345678  \r\n  |"},
+        Bytes{"ColoursChangeOnlyWhenTheAttributeDoes", true,
+              [] {
+                  textattr(0x0D);
+                  cprintf("a");
+                  cprintf("b");
+                  textattr(0x07);
+                  cprintf("c");
+              },
+              "\x1b[0;95mab\x1b[0mc"},
+        Bytes{"ScrolledInRowsTakeTheCurrentBackground", true,
+              [] {
+                  textattr(0x47);
+                  cprintf("\n");
+              },
+              "\x1b[0;41m\r\n\x1b[0m"},
+        Bytes{"AFileGetsNoColours", false,
+              [] {
+                  textattr(0x0D);
+                  cprintf("a");
+              },
+              "a"},
+        Bytes{"RowsStopAtTheBottomWhereTheScreenScrolls", true,
+              [] {
+                  cprintf("\n\n\n\n\n");
+                  text_info info;
+                  gettextinfo(&info);
+                  cprintf("%d", info.cury);
+              },
+              "\r\n\r\n\r\n\r\n\r\n4"}),
+    [](const testing::TestParamInfo<Bytes>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace platform

@@ -28,7 +28,7 @@ int run_child(int fd, const std::function<int()>& body)
     if (pid == 0) {
         dup2(fd, 1);
         platform::forget_trouble();
-        platform::posix::reset_console();
+        platform::posix::forget_screen();
         _exit(body());
     }
     int status = 0;
@@ -119,7 +119,7 @@ TEST(Output, ATerminalGetsEachLineBreakAtOnce)
     pid_t pid = fork();
     if (pid == 0) {
         dup2(slave, 1);
-        platform::posix::reset_console();
+        platform::posix::forget_screen();
         platform::printf("a\nb");
         char c;
         (void)!::read(go[0], &c, 1);  // wait until the parent has read it

@@ -6,10 +6,9 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "common/core/screen.h"
 #include "platform/diag.h"
 #include "platform/output.h"
-#include "common/stdout.h"
-#include "host.h"
 #include "win32/terminal.h"
 #include "win32/unique_handle.h"
 
@@ -32,8 +31,8 @@ protected:
     {
         if (!con)
             return;
-        host::console_finish();
-        win32::reset_console();
+        screen::finish();
+        win32::forget_screen();
         ::SetStdHandle(STD_OUTPUT_HANDLE, saved_out);
         ::SetStdHandle(STD_ERROR_HANDLE, saved_err);
         ::SetConsoleTextAttribute(con.get(), start.wAttributes);
@@ -49,7 +48,7 @@ protected:
         ::FillConsoleOutputAttribute(con.get(), attr, cells, {0, 0}, &done);
         ::SetConsoleTextAttribute(con.get(), attr);
         ::SetConsoleCursorPosition(con.get(), {0, 0});
-        win32::reset_console();
+        win32::forget_screen();
     }
 
     std::wstring text_at(int x, int y, int n) const
@@ -155,6 +154,21 @@ TEST_F(ConsoleTest, ACharacterInTheLastColumnMovesToTheNextRow)
     EXPECT_EQ(cursor().Y, 2);
 }
 
+// More than the console is handed at once: every row comes out whole.
+TEST_F(ConsoleTest, ALongCallIsWrittenWhole)
+{
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += static_cast<char>('a' + i % 26);
+    cprintf("%s", text.c_str());
+    int rows = 3000 / width(), last = rows < height() ? rows : height() - 1;
+    EXPECT_EQ(cursor().X, 3000 % width());
+    EXPECT_EQ(cursor().Y, last);
+    auto wide = [&](int from, int n) { return std::wstring(text.begin() + from, text.begin() + from + n); };
+    EXPECT_EQ(text_at(0, last, 3000 % width()), wide(rows * width(), 3000 % width()));
+    EXPECT_EQ(text_at(0, last - 1, width()), wide((rows - 1) * width(), width()));
+}
+
 TEST_F(ConsoleTest, TheBottomRowScrolls)
 {
     ::SetConsoleCursorPosition(con.get(), {0, static_cast<SHORT>(height() - 1)});
@@ -183,7 +197,7 @@ TEST_F(ConsoleTest, TheEndPutsBackTheAttributeAndTheMode)
     bool vt = ::SetConsoleMode(con.get(), start_mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     DWORD found_mode = 0;
     ::GetConsoleMode(con.get(), &found_mode);
-    win32::reset_console();
+    win32::forget_screen();
     textcolor(10);
     cprintf("x");
     DWORD during = 0;
@@ -191,7 +205,7 @@ TEST_F(ConsoleTest, TheEndPutsBackTheAttributeAndTheMode)
     EXPECT_EQ(during & (ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN), 0u);
     EXPECT_EQ(during & (ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT),
               static_cast<DWORD>(ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT));
-    host::console_finish();
+    screen::finish();
     CONSOLE_SCREEN_BUFFER_INFO info;
     ::GetConsoleScreenBufferInfo(con.get(), &info);
     EXPECT_EQ(info.wAttributes, 0x1E);
@@ -203,7 +217,7 @@ TEST_F(ConsoleTest, TheEndPutsBackTheAttributeAndTheMode)
 TEST_F(ConsoleTest, StandardOutputOnTheConsoleMovesTheSameCursor)
 {
     ::SetStdHandle(STD_OUTPUT_HANDLE, con.get());
-    win32::reset_console();
+    win32::forget_screen();
     cprintf("ab");
     platform::printf("\n");  // unbuffered on a character device: at once
     cprintf("c");
@@ -213,12 +227,23 @@ TEST_F(ConsoleTest, StandardOutputOnTheConsoleMovesTheSameCursor)
 TEST_F(ConsoleTest, ADiagnosticStartsOnARowOfItsOwn)
 {
     ::SetStdHandle(STD_ERROR_HANDLE, con.get());
-    win32::reset_console();
+    win32::forget_screen();
     cprintf("abc");
     warnx("x%d", 1);
     cprintf("d");
     EXPECT_EQ(text_at(0, 1, 8), L"zunt: x1");
     EXPECT_EQ(text_at(0, 2, 1), L"d");
+}
+
+// The console takes UTF-16: a diagnostic's name shows as itself, and
+// what it would act on as a stand-in.
+TEST_F(ConsoleTest, ADiagnosticOnTheConsoleShowsItsCharacters)
+{
+    ::SetStdHandle(STD_ERROR_HANDLE, con.get());
+    win32::forget_screen();
+    warnx("%s", "caf\xC3\xA9\x1b");
+    EXPECT_EQ(text_at(0, 0, 11), L"zunt: caf\u00e9\u241b");
+    EXPECT_EQ(cursor().Y, 1);
 }
 
 }  // namespace

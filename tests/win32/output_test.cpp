@@ -4,8 +4,7 @@
 #include <string>
 
 #include "temp_dir.h"
-#include "common/stdout.h"
-#include "host.h"
+#include "common/core/stdout.h"
 #include "win32/terminal.h"
 #include "win32/unique_handle.h"
 
@@ -24,12 +23,12 @@ protected:
         ASSERT_TRUE(file);
         saved = ::GetStdHandle(STD_OUTPUT_HANDLE);
         ::SetStdHandle(STD_OUTPUT_HANDLE, file.get());
-        win32::reset_console();
+        win32::forget_screen();
     }
     void TearDown() override
     {
         flush_stdout();
-        win32::reset_console();
+        win32::forget_screen();
         ::SetStdHandle(STD_OUTPUT_HANDLE, saved);
     }
     std::string written() const

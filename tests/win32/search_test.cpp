@@ -125,9 +125,10 @@ TEST_P(AttributeTest, AreTheSystemsOwn)
     // Wine keeps hidden and system in an extended attribute of the host
     // file, which only root may write once the file is read-only: the
     // other attributes are set first.
-    if (c.set & FILE_ATTRIBUTE_READONLY)
+    if (c.set & FILE_ATTRIBUTE_READONLY) {
         ASSERT_TRUE(::SetFileAttributesW(tree.at(c.name).c_str(),
                                          c.set & ~DWORD{FILE_ATTRIBUTE_READONLY}));
+    }
     ASSERT_TRUE(::SetFileAttributesW(tree.at(c.name).c_str(), c.set));
     std::string name = win32::to_utf8(c.name);
     ffblk blk;

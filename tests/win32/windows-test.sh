@@ -140,11 +140,14 @@ map_drives() {
 run_unit() {
     local name=$1 exe=$2 log=$scratch/$1.log
     map_drives
+    # From the tools drive: Wine starts no process from a path outside
+    # every drive letter, and the tests start themselves again there.
+    cp "$exe" "$tools/"
     # A terminal as standard input gives the process a console (Wine's
     # own, drawn on that terminal), which the console tests need.
     if (cd "$WINEPREFIX/drive_c" &&
         ZUNT_TEST_DRIVE=U timeout 200 script -qec \
-            "stty cols 80 rows 25; timeout 180 wine '$exe' >'$log' 2>&1" /dev/null </dev/null >/dev/null); then
+            "stty cols 80 rows 25; timeout 180 wine 'X:\\$(basename "$exe")' >'$log' 2>&1" /dev/null </dev/null >/dev/null); then
         grep -E '^\[  (PASSED|SKIPPED) ' "$log" | sed "s/^/$name: /"
     else
         cat "$log"

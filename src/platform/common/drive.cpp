@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/core/failure.h"
+#include "common/core/screen.h"
 #include "common/drives.h"
 #include "host.h"
 
@@ -37,7 +38,7 @@ char* getcwd(char* buf, int size)
 
 int chdir(const char* path)
 {
-    host::safe_point();
+    screen::safe_point();
     try {
         return change_dir(path);
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 
 #include "common/drives.h"
 #include "common/core/failure.h"
+#include "common/core/screen.h"
 #include "common/search_state.h"
 #include "host.h"
 
@@ -13,7 +14,9 @@ namespace platform {
 
 int unlink(const char* name)
 {
-    host::before_removal();
+    // No removal starts before the report lines of the earlier ones have
+    // been handed on, nor after a break.
+    screen::safe_point();
     if (name == nullptr || *name == '\0' || std::strchr(name, '/') != nullptr ||
         std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return fail("not a file name");

@@ -20,6 +20,7 @@
 
 #include "common/drives.h"
 #include "common/core/failure.h"
+#include "common/core/screen.h"
 #include "common/listing.h"
 #include "common/search_mask.h"
 #include "common/search_slots.h"
@@ -163,7 +164,7 @@ void note_removed(std::string_view name)
 
 int findfirst(const char* pattern, ffblk* blk, int attrib)
 {
-    host::safe_point();
+    screen::safe_point();
     host::Directory* dir = current_dir();
     if (dir == nullptr)
         return -1;
@@ -188,7 +189,7 @@ int findfirst(const char* pattern, ffblk* blk, int attrib)
 
 int findnext(ffblk* blk)
 {
-    host::safe_point();
+    screen::safe_point();
     Search* s = slots.named_by(blk);
     if (s == nullptr)
         return fail("no more entries");

@@ -8,10 +8,6 @@
 #include <initializer_list>
 #include <unistd.h>
 
-#include "host.h"
-#include "platform/output.h"
-#include "posix/terminal.h"
-
 namespace platform::posix {
 namespace {
 
@@ -48,12 +44,6 @@ int break_received()
     return received;
 }
 
-void stop_if_broken()
-{
-    if (received != 0)
-        platform::exit(0);
-}
-
 void raise_again(int sig)
 {
     std::signal(sig, SIG_DFL);
@@ -66,20 +56,3 @@ void raise_again(int sig)
 }
 
 }  // namespace platform::posix
-
-namespace platform::host {
-
-void safe_point()
-{
-    if (posix::console_text_held)
-        posix::console_write_pending();
-    posix::stop_if_broken();
-}
-
-void end_by_break()
-{
-    if (int sig = posix::break_received())
-        posix::raise_again(sig);
-}
-
-}  // namespace platform::host

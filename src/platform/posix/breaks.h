@@ -15,11 +15,6 @@ void catch_breaks();
 // The break signal received, or 0.
 int break_received();
 
-// A safe point: when a break has been received, ends the program as it
-// asked, once what is held is written out (see platform::exit);
-// returns otherwise.
-void stop_if_broken();
-
 // Ends the process by `sig` with its default action.
 [[noreturn]] void raise_again(int sig);
 

@@ -7,17 +7,8 @@
 #include "posix/breaks.h"
 #include "posix/errors.h"
 #include "posix/syscalls.h"
-#include "posix/terminal.h"
 
 namespace platform::host {
-
-// No removal starts before the report lines of the earlier ones have
-// been handed to the system, nor after a break (which is looked for
-// after that write, in case it came meanwhile).
-void before_removal()
-{
-    safe_point();
-}
 
 bool remove_file(const Directory& dir, const char* name)
 {

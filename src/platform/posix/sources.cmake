@@ -3,7 +3,6 @@
 set(ZUNT_POSIX_SOURCES
   attributes.cpp
   breaks.cpp
-  console.cpp
   directory.cpp
   drive_config.cpp
   drives.cpp
@@ -16,6 +15,7 @@ set(ZUNT_POSIX_SOURCES
   read_ahead_readers.cpp
   read_ahead_window.cpp
   remove.cpp
+  screen.cpp
   stack.cpp
   start.cpp
   streams.cpp

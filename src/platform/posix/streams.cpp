@@ -1,9 +1,9 @@
 // Standard output and standard error on a POSIX host: descriptors 1 and
-// 2, written in full.
+// 2, written in full; and the end of the process.
 #include "posix/streams.h"
 
 #include <cerrno>
-#include <string_view>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +11,6 @@
 #include "posix/breaks.h"
 #include "posix/errors.h"
 #include "posix/syscalls.h"
-#include "posix/terminal.h"
 
 namespace platform {
 namespace posix {
@@ -35,10 +34,12 @@ int write_all(int fd, const char* data, std::size_t size)
 
 namespace host {
 
-bool stdout_is_device()
+// A character device (a terminal, /dev/null) is written at once.
+bool stdout_buffered()
 {
+    start();
     struct stat st;
-    return posix::sys.fstat(1, &st) == 0 && S_ISCHR(st.st_mode);
+    return !(posix::sys.fstat(1, &st) == 0 && S_ISCHR(st.st_mode));
 }
 
 const char* write_stdout(const char* data, std::size_t size)
@@ -54,10 +55,22 @@ const char* diagnostic_line_end()
     return posix::sys.isatty(2) ? "\r\n" : "\n";
 }
 
-void write_stderr(std::string_view text)
+const char* write_stderr(const char* data, std::size_t size)
 {
-    if (int err = posix::write_all(2, text.data(), text.size()))
-        posix::diagnostic_write_failed(err);
+    int err = posix::write_all(2, data, size);
+    return err == 0 ? nullptr : posix::describe_errno(err);
+}
+
+bool break_received()
+{
+    return posix::break_received() != 0;
+}
+
+void end_process(int status)
+{
+    if (int sig = posix::break_received())
+        posix::raise_again(sig);
+    std::exit(status);
 }
 
 }  // namespace host

@@ -1,10 +1,20 @@
-// Breaks on Windows: the system's own handling ends the process where
-// it stands, and nothing is held that would have to be written first.
-#include "host.h"
+// Breaks and the end on Windows: the system's own handling of Ctrl-C
+// ends the process where it stands (the console's attribute put back
+// first: console_window.cpp), so no break waits for a safe point.
+#include <cstdlib>
+
+#include "host_screen.h"
 
 namespace platform::host {
 
-void safe_point() {}
-void end_by_break() {}
+bool break_received()
+{
+    return false;
+}
+
+void end_process(int status)
+{
+    std::exit(status);
+}
 
 }  // namespace platform::host

@@ -1,38 +1,36 @@
-// Where the console text goes: the Windows console itself, or, when the
-// process has none, standard error as plain text.
+// Where the console's text goes on Windows: the Windows console itself
+// (console_window.h), or, when the process has none, standard error as
+// plain text (plain_display.h). Each carries out the core's moves as
+// host_screen.h describes them; win32/screen.cpp chooses one.
 #pragma once
 
-#include "platform/console.h"
 #include <cstddef>
-#include <string_view>
 
-#include "common/core/console_format.h"
-#include "common/core/screen_facts.h"
-#include "common/visible_text.h"
+#include "host_screen.h"
 
 namespace platform::win32 {
 
-class Display : public ConsoleSink {
+class Display {
 public:
-    virtual ~Display() = default;
+    Display() = default;
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
 
-    int columns(const char* text, std::size_t size) override
-    {
-        return display_width(std::string_view(text, size));
-    }
+    virtual host::ScreenShape shape() const = 0;
+    virtual int start_attribute() const = 0;
+    virtual bool stdout_on_screen() const = 0;
+    virtual bool stderr_on_screen() const = 0;
 
-    // What gettextinfo tells: the size, the cursor and the attributes.
-    virtual ScreenFacts facts() const = 0;
-    virtual int attribute() const = 0;
-    virtual void set_attribute(int attr) = 0;
-    // Writes out what the pieces of one cprintf call made.
-    virtual void end() = 0;
+    virtual void show_text(const char* text, std::size_t size, int attribute) = 0;
+    virtual void next_row(bool wrapped) = 0;
+    virtual void move_in_row(int column) = 0;
+    virtual const char* end_call() = 0;
+    virtual const char* hand_on() = 0;
+    virtual void restore() = 0;
+    virtual const char* target() const = 0;
 
-    virtual void note_stdout_line_break() = 0;
-    virtual void before_diagnostic() = 0;
-    virtual void after_diagnostic(int columns) = 0;
-    // Puts the target back as it was found.
-    virtual void finish() = 0;
+protected:
+    ~Display() = default;
 };
 
 }  // namespace platform::win32

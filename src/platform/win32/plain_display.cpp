@@ -1,63 +1,48 @@
 #include "win32/plain_display.h"
 
-#include "common/stdout.h"
-#include "platform/output.h"
+#include <algorithm>
+#include <cstring>
+
+#include "win32/errors.h"
 #include "win32/streams.h"
 
 namespace platform::win32 {
 
 PlainDisplay::PlainDisplay()
-    : err_(std_handle(STD_ERROR_HANDLE)),
-      stdout_same_(same_target(std_handle(STD_OUTPUT_HANDLE), err_)),
-      screen_(80, 25, start_attribute_, false, true)
+    : err_(std_handle(STD_ERROR_HANDLE)), stdout_same_(same_target(std_handle(STD_OUTPUT_HANDLE), err_))
 {
 }
 
-// Mode 3: 80-column colour text.
-ScreenFacts PlainDisplay::facts() const
+void PlainDisplay::move_in_row(int column)
 {
-    return {screen_.width(), screen_.height(), screen_.row(), screen_.column(),
-            screen_.attribute(), start_attribute_, 3};
-}
-
-void PlainDisplay::end()
-{
-    if (out_.empty())
+    if (column == 0) {
+        append("\r", 1);
         return;
-    if (stdout_same_)
-        flush_stdout();
-    send(out_);
-    out_.clear();
+    }
+    static const char blanks[] = "                ";
+    for (; column > 0; column -= 16)
+        append(blanks, static_cast<std::size_t>(std::min(column, 16)));
 }
 
-void PlainDisplay::send(const std::string& text)
+void PlainDisplay::append(const char* bytes, std::size_t size)
 {
-    if (failed_)
-        return;
-    if (write_all(err_, text.data(), text.size()) != 0) {
-        // The report has no channel left, and nothing may be removed
-        // without its line.
-        failed_ = true;
-        platform::exit(1);
+    while (size > 0) {
+        if (used_ == sizeof held_)
+            write_out();
+        std::size_t piece = std::min(size, sizeof held_ - used_);
+        std::memcpy(held_ + used_, bytes, piece);
+        used_ += piece;
+        bytes += piece;
+        size -= piece;
     }
 }
 
-void PlainDisplay::note_stdout_line_break()
+const char* PlainDisplay::write_out()
 {
-    if (stdout_same_)
-        screen_.note_line_break();
-}
-
-void PlainDisplay::before_diagnostic()
-{
-    std::string row_end;
-    screen_.end_partial_row(row_end);
-    send(row_end);
-}
-
-void PlainDisplay::after_diagnostic(int columns)
-{
-    screen_.note_line(columns);
+    if (error_ == 0)
+        error_ = write_all(err_, held_, used_);
+    used_ = 0;
+    return error_ == 0 ? nullptr : describe_win32(error_);
 }
 
 }  // namespace platform::win32

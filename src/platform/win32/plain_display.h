@@ -1,13 +1,11 @@
 // The console display without a console: standard error, as plain text
-// with CR LF line breaks. The shared cursor model (common/screen.h)
-// keeps the PC's layout with blanks: a line feed keeps the column, rows
-// end at 80 columns.
+// with CR LF row ends. The core keeps the cursor and the PC's layout:
+// here a line feed's column is kept with blanks, and rows end at 80
+// columns. Each console call's text is written as the call ends.
 #pragma once
 
-#include <string>
 #include <windows.h>
 
-#include "common/screen.h"
 #include "win32/display.h"
 
 namespace platform::win32 {
@@ -16,38 +14,30 @@ class PlainDisplay final : public Display {
 public:
     PlainDisplay();
 
-    void literal(const char* text, std::size_t size) override
-    {
-        screen_.put(out_, std::string_view(text, size), true);
-    }
-    void data(const char* text, std::size_t size) override
-    {
-        screen_.put(out_, std::string_view(text, size), false);
-    }
-    void pad(int columns) override { screen_.pad(out_, columns); }
+    // Mode 3: 80-column colour text, light grey on black at start.
+    host::ScreenShape shape() const override { return {80, 25, -1, -1, 3}; }
+    int start_attribute() const override { return 0x07; }
+    bool stdout_on_screen() const override { return stdout_same_; }
+    bool stderr_on_screen() const override { return true; }
 
-    ScreenFacts facts() const override;
-    int attribute() const override { return screen_.attribute(); }
-    void set_attribute(int attr) override { screen_.set_attribute(attr); }
-    void end() override;
-
-    void note_stdout_line_break() override;
-    void before_diagnostic() override;
-    void after_diagnostic(int columns) override;
-    void finish() override {}
+    // No colours: the attribute is not shown.
+    void show_text(const char* text, std::size_t size, int) override { append(text, size); }
+    void next_row(bool) override { append("\r\n", 2); }
+    void move_in_row(int column) override;
+    const char* end_call() override { return write_out(); }
+    const char* hand_on() override { return write_out(); }
+    void restore() override {}
+    const char* target() const override { return "standard error"; }
 
 private:
-    // Writes `text` to standard error; when that fails, ends the program.
-    void send(const std::string& text);
-
-    // Light grey on black, the PC's usual start.
-    static constexpr int start_attribute_ = 0x07;
+    void append(const char* bytes, std::size_t size);
+    const char* write_out();
 
     HANDLE err_;
     bool stdout_same_;  // standard output goes to the same file or pipe
-    Screen screen_;
-    std::string out_;
-    bool failed_ = false;
+    char held_[4096];   // written out when full
+    std::size_t used_ = 0;
+    DWORD error_ = 0;   // after a write has failed, nothing more is written
 };
 
 }  // namespace platform::win32

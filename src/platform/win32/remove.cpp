@@ -16,10 +16,6 @@ namespace platform::host {
 
 using namespace win32;
 
-// The console's text is written at once, and breaks are the system's
-// (breaks.cpp): there is nothing to do before a removal.
-void before_removal() {}
-
 bool remove_file(const Directory& here, const char* name)
 {
     // "\\" would name a file elsewhere, ":" a stream of a file.

@@ -4,7 +4,7 @@ set(ZUNT_WIN32_SOURCES
   attributes.cpp
   breaks.cpp
   calls.cpp
-  console.cpp
+  console_text.cpp
   console_window.cpp
   directory.cpp
   drive_config.cpp
@@ -13,6 +13,7 @@ set(ZUNT_WIN32_SOURCES
   listing.cpp
   plain_display.cpp
   remove.cpp
+  screen.cpp
   stack.cpp
   streams.cpp
   utf.cpp

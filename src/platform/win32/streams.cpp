@@ -1,15 +1,14 @@
-// The standard handles on Windows: standard output held in a buffer
-// unless it is a character device (the console, NUL); diagnostics with a
-// CR LF line break, as UTF-16 to a console.
+// The standard handles on Windows, and standard output and standard
+// error over them for the core: standard output held in a buffer unless
+// it is a character device (the console, NUL); diagnostics with a CR LF
+// line break, as UTF-16 to a console.
 #include "win32/streams.h"
 
 #include <algorithm>
-#include <optional>
-#include <string>
 
 #include "host.h"
+#include "win32/console_text.h"
 #include "win32/errors.h"
-#include "win32/utf.h"
 
 namespace platform::win32 {
 namespace {
@@ -68,35 +67,18 @@ DWORD write_all(HANDLE h, const char* data, std::size_t size)
     return 0;
 }
 
-void write_console(HANDLE h, std::wstring_view text)
-{
-    // Older consoles refuse very long writes.
-    while (!text.empty()) {
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size(), 8192)), done = 0;
-        if (!::WriteConsoleW(h, text.data(), chunk, &done, nullptr) || done == 0)
-            return;
-        text.remove_prefix(done);
-    }
-}
-
-void write_text(HANDLE h, std::string_view text)
-{
-    if (!is_console(h)) {
-        write_all(h, text.data(), text.size());
-        return;
-    }
-    if (std::optional<std::wstring> wide = to_utf16(text))
-        write_console(h, *wide);
-}
-
 }  // namespace platform::win32
 
 namespace platform::host {
 
-bool stdout_is_device()
+// A character device (the console, NUL) is written at once. The start
+// comes first: a setting it refuses ends the program before anything is
+// written.
+bool stdout_buffered()
 {
+    start();
     win32::out_handle = win32::std_handle(STD_OUTPUT_HANDLE);
-    return win32::out_handle == nullptr || ::GetFileType(win32::out_handle) == FILE_TYPE_CHAR;
+    return win32::out_handle != nullptr && ::GetFileType(win32::out_handle) != FILE_TYPE_CHAR;
 }
 
 const char* write_stdout(const char* data, std::size_t size)
@@ -110,9 +92,20 @@ const char* diagnostic_line_end()
     return "\r\n";
 }
 
-void write_stderr(std::string_view text)
+// UTF-8 goes to a console as UTF-16 (it would take bytes in its own code
+// page), and to anything else as the bytes themselves.
+const char* write_stderr(const char* data, std::size_t size)
 {
-    win32::write_text(win32::std_handle(STD_ERROR_HANDLE), text);
+    HANDLE err = win32::std_handle(STD_ERROR_HANDLE);
+    DWORD failure = 0;
+    if (win32::is_console(err)) {
+        win32::ConsoleText text(err);
+        text.add(data, size);
+        failure = text.write_out();
+    } else {
+        failure = win32::write_all(err, data, size);
+    }
+    return failure == 0 ? nullptr : win32::describe_win32(failure);
 }
 
 }  // namespace platform::host

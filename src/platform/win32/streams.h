@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 #include <windows.h>
 
 namespace platform::win32 {
@@ -21,12 +20,5 @@ bool same_target(HANDLE a, HANDLE b);
 // Writes all of `data` to `h`, retrying short writes; nothing when `h`
 // is nullptr. Returns 0, or the error of the write that failed.
 DWORD write_all(HANDLE h, const char* data, std::size_t size);
-
-// Writes UTF-16 text to the console screen buffer `h`.
-void write_console(HANDLE h, std::wstring_view text);
-
-// Writes UTF-8 text to `h`: as UTF-16 when it is a console (which would
-// take bytes in its own code page), as the bytes themselves otherwise.
-void write_text(HANDLE h, std::string_view text);
 
 }  // namespace platform::win32

@@ -1,11 +1,11 @@
-// What the Win32 console keeps to itself, beyond its share of the screen
-// (see host.h).
+// What the Win32 screen keeps to itself (see screen.cpp).
 #pragma once
 
 namespace platform::win32 {
 
-// Forgets the console and standard output, so that their next use looks
-// at the process's handles afresh. For tests.
-void reset_console();
+// Forgets the display, the core's screen and standard output, so that
+// their next use looks at the process's console and handles afresh.
+// For tests.
+void forget_screen();
 
 }  // namespace platform::win32

@@ -26,17 +26,6 @@ void put_utf8(std::string& out, char32_t cp)
     }
 }
 
-void put_utf16(std::wstring& out, char32_t cp)
-{
-    if (cp < 0x10000) {
-        out += static_cast<wchar_t>(cp);
-    } else {
-        cp -= 0x10000;
-        out += static_cast<wchar_t>(0xD800 + (cp >> 10));
-        out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
-    }
-}
-
 }  // namespace
 
 std::string to_utf8(std::wstring_view text)
@@ -54,39 +43,59 @@ std::string to_utf8(std::wstring_view text)
     return out;
 }
 
+std::optional<CodePoint> next_code_point(std::string_view text)
+{
+    auto lead = static_cast<unsigned char>(text.front());
+    std::size_t extra;
+    char32_t cp;
+    char32_t least;  // the smallest code point of this length: shorter forms are invalid
+    if (lead < 0x80) {
+        extra = 0, cp = lead, least = 0;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1, cp = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2, cp = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3, cp = lead & 0x07, least = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() <= extra)
+        return std::nullopt;
+    for (std::size_t k = 1; k <= extra; ++k) {
+        auto c = static_cast<unsigned char>(text[k]);
+        if ((c & 0xC0) != 0x80)
+            return std::nullopt;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF)
+        return std::nullopt;
+    return CodePoint{cp, extra + 1};
+}
+
+int put_utf16(char32_t cp, wchar_t out[2])
+{
+    if (cp < 0x10000) {
+        out[0] = static_cast<wchar_t>(cp);
+        return 1;
+    }
+    cp -= 0x10000;
+    out[0] = static_cast<wchar_t>(0xD800 + (cp >> 10));
+    out[1] = static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+    return 2;
+}
+
 std::optional<std::wstring> to_utf16(std::string_view text)
 {
     std::wstring out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        int extra;
-        char32_t cp;
-        char32_t least;  // the smallest code point of this length: shorter forms are invalid
-        if (lead < 0x80) {
-            extra = 0, cp = lead, least = 0;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1, cp = lead & 0x1F, least = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2, cp = lead & 0x0F, least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3, cp = lead & 0x07, least = 0x10000;
-        } else {
+    while (!text.empty()) {
+        std::optional<CodePoint> cp = next_code_point(text);
+        if (!cp)
             return std::nullopt;
-        }
-        if (text.size() - i <= static_cast<std::size_t>(extra))
-            return std::nullopt;
-        for (int k = 1; k <= extra; ++k) {
-            auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80)
-                return std::nullopt;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (cp < least || cp > 0x10FFFF)
-            return std::nullopt;
-        put_utf16(out, cp);
-        i += static_cast<std::size_t>(extra) + 1;
+        wchar_t units[2];
+        out.append(units, static_cast<std::size_t>(put_utf16(cp->value, units)));
+        text.remove_prefix(cp->size);
     }
     return out;
 }

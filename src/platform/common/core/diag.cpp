@@ -6,6 +6,7 @@
 #include <stdarg.h>
 
 #include "common/core/diagnostic_line.h"
+#include "common/core/failure.h"
 #include "common/core/glyphs.h"
 #include "common/core/screen.h"
 #include "common/core/stdout.h"
@@ -16,9 +17,9 @@ namespace platform {
 namespace {
 
 // A line shown as the screen shows data, with its width in display
-// columns. It has room for the longest directory text (in stand-ins of
-// up to three bytes each, where there are stand-ins) and a message
-// around it; what does not fit is cut.
+// columns. It has room for the longest directory text and a name below
+// it (in stand-ins of three bytes each, where there are stand-ins) and a
+// message around them; what does not fit is cut.
 class LineSink final : public ConsoleSink {
 public:
     void literal(const char* text, size_t size) override { data(text, size); }
@@ -44,7 +45,7 @@ public:
             line[used++] = *line_end++;
     }
 
-    char line[(host::bytes_are_cells ? 1 : 3) * dir_text_size + 256];
+    char line[(host::bytes_are_cells ? 1 : 4) * dir_text_size + 256];
     size_t used = 0;
     int width = 0;  // in display columns
 
@@ -73,6 +74,16 @@ void write_line(const char* fmt, va_list ap, const char* reason)
 }
 
 }  // namespace
+
+const char* last_error()
+{
+    return failure_reason();
+}
+
+bool at_drive_edge()
+{
+    return failed_at_drive_edge();
+}
 
 void warn(const char* fmt, ...)
 {

@@ -3,7 +3,6 @@
 #include "common/core/failure.h"
 
 #include "host_core.h"
-#include "platform/diag.h"
 
 namespace platform {
 namespace {
@@ -55,12 +54,12 @@ int least_status()
     return unusable ? 2 : trouble ? 1 : 0;
 }
 
-const char* last_error()
+const char* failure_reason()
 {
     return last_reason;
 }
 
-bool at_drive_edge()
+bool failed_at_drive_edge()
 {
     return edge;
 }

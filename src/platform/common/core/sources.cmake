@@ -12,8 +12,7 @@ set(ZUNT_CORE_SOURCES
 list(TRANSFORM ZUNT_CORE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
 
 # The owner of the screen (screen.cpp) and the console, standard output
-# and diagnostics over it, for a host that provides host_screen.h: the
-# DOS build. The POSIX and Win32 hosts keep their own for now.
+# and diagnostics over it, for every host: each provides host_screen.h.
 set(ZUNT_CORE_SCREEN_SOURCES
   console.cpp
   diag.cpp
